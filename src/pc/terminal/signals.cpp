@@ -1,0 +1,119 @@
+#include "pc/terminal/signals.h"
+
+#include <fcntl.h>
+#include <cerrno>
+#include <unistd.h>
+
+#include "pc/pc.h"
+#include "pc/terminal/tty.h"
+
+namespace {
+
+int wake_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t resize_flag;
+volatile std::sig_atomic_t continue_flag;
+
+constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGPIPE, SIGXFSZ};
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+struct sigaction previous_handled[sizeof handled_signals / sizeof handled_signals[0]];
+struct sigaction previous_fatal[sizeof fatal_signals / sizeof fatal_signals[0]];
+
+void wake()
+{
+    const int saved_errno = errno;
+    const char byte = 0;
+    const ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    (void)ignored;
+    errno = saved_errno;
+}
+
+void on_signal(int number)
+{
+    switch (number) {
+    case SIGINT:
+        pc_signal_break();
+        break;
+    case SIGTERM:
+    case SIGHUP:
+        pc_signal_os_break();
+        break;
+    case SIGWINCH:
+        resize_flag = 1;
+        break;
+    case SIGCONT:
+        continue_flag = 1;
+        break;
+    default:
+        break;
+    }
+    wake();
+}
+
+// The terminal is given back before the default action (a core dump, most likely) is taken.
+void on_fatal_signal(int number)
+{
+    tty_emergency_restore();
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+void install(int number, void (*handler)(int), struct sigaction& previous)
+{
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a signal ends a wait at once
+    sigaction(number, &action, &previous);
+}
+
+}  // namespace
+
+void signals_install()
+{
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+    for (std::size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
+        const int number = handled_signals[i];
+        // A broken pipe and a file grown past its limit become error returns, not deaths.
+        const bool ignore = number == SIGPIPE || number == SIGXFSZ;
+        install(number, ignore ? SIG_IGN : on_signal, previous_handled[i]);
+    }
+    for (std::size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
+        install(fatal_signals[i], on_fatal_signal, previous_fatal[i]);
+    }
+}
+
+void signals_restore()
+{
+    for (std::size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
+        sigaction(handled_signals[i], &previous_handled[i], nullptr);
+    }
+    for (std::size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
+        sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
+    }
+}
+
+int signals_wake_descriptor()
+{
+    return wake_pipe[0];
+}
+
+void signals_drain_wake()
+{
+    char bytes[64];
+    while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+bool signals_take_resize()
+{
+    const bool taken = resize_flag != 0;
+    resize_flag = 0;
+    return taken;
+}
+
+bool signals_take_continue()
+{
+    const bool taken = continue_flag != 0;
+    continue_flag = 0;
+    return taken;
+}

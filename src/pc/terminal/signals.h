@@ -1,0 +1,20 @@
+#pragma once
+
+// The process's signals while the program runs. Handlers only set flags and wake the main
+// thread through a pipe; everything else happens on the main thread.
+
+#include <csignal>
+
+// Installs the handlers, remembering the ones in force.
+void signals_install();
+// Puts the remembered handlers back.
+void signals_restore();
+
+// The read end of the wake-up pipe: readable after any handled signal.
+int signals_wake_descriptor();
+// Empties the wake-up pipe.
+void signals_drain_wake();
+
+// Set by SIGWINCH and SIGCONT; taken (and cleared) by the main thread.
+bool signals_take_resize();
+bool signals_take_continue();

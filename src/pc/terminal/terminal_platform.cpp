@@ -1,0 +1,291 @@
+// The terminal platform: the PC's display and keyboard on /dev/tty.
+//
+// The emulated display is brought up to date on the terminal whenever the program waits, for a
+// key or for a retrace, and just before the process ends. An update is one write. On a terminal
+// that cannot keep up (a slow link), an update still on its way is never queued behind another:
+// frames are skipped while it drains, the emulated state keeps advancing, and the next update
+// carries the difference to what the terminal then shows, so the last frame is always exact.
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/pc.h"
+#include "pc/terminal/colour_depth.h"
+#include "pc/terminal/frame_clock.h"
+#include "pc/terminal/key_parser.h"
+#include "pc/terminal/presenter.h"
+#include "pc/terminal/signals.h"
+#include "pc/terminal/terminal_sequences.h"
+#include "pc/terminal/tty.h"
+
+namespace {
+
+constexpr std::int64_t escape_timeout_ns = 50'000'000;  // a lone ESC is the Escape key after this
+constexpr int shutdown_drain_ms = 2000;                 // the last update's longest wait
+
+struct TerminalState {
+    ColourDepth depth;
+    GlyphEncoding encoding;
+    TerminalShown shown;
+    bool lost;  // the terminal went away: nothing more is read or written
+
+    char update[256 * 1024];
+    std::size_t update_length;
+    std::size_t update_sent;
+
+    std::uint8_t input[4096];
+    std::size_t input_length;
+    std::int64_t last_input_ns;
+    KeyParser parser;
+
+    std::int64_t frame_epoch_ns;
+};
+
+TerminalState terminal;
+
+void terminal_gone()
+{
+    terminal.lost = true;
+    terminal.update_length = terminal.update_sent = 0;
+    pc_signal_os_break();
+}
+
+bool update_pending()
+{
+    return terminal.update_sent < terminal.update_length;
+}
+
+// Sends what the terminal takes without blocking.
+void send_update()
+{
+    while (update_pending() && !terminal.lost) {
+        const ssize_t written = write(tty_descriptor(), terminal.update + terminal.update_sent,
+                                      terminal.update_length - terminal.update_sent);
+        if (written > 0) {
+            terminal.update_sent += static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && errno == EAGAIN) {
+            return;
+        } else {
+            terminal_gone();
+        }
+    }
+}
+
+// Makes the next update unless the previous one is still on its way.
+void present()
+{
+    if (terminal.lost || pc_display.mode_changes == 0) return;  // the screen as found stays as it is
+    send_update();
+    if (update_pending()) return;
+    terminal.update_length =
+        present_display(terminal.shown, terminal.depth, terminal.encoding, terminal.update, sizeof terminal.update);
+    terminal.update_sent = 0;
+    send_update();
+}
+
+void add_output(const char* bytes, std::size_t length)
+{
+    if (terminal.lost) return;
+    if (!update_pending()) terminal.update_length = terminal.update_sent = 0;
+    if (terminal.update_length + length > sizeof terminal.update) return;
+    std::memcpy(terminal.update + terminal.update_length, bytes, length);
+    terminal.update_length += length;
+    send_update();
+}
+
+void resize()
+{
+    std::uint16_t rows = 0, columns = 0;
+    if (!tty_window_size(rows, columns)) {
+        rows = 24;
+        columns = 80;
+    }
+    presenter_resize(terminal.shown, rows, columns);
+}
+
+void handle_signal_flags()
+{
+    signals_drain_wake();
+    if (signals_take_continue()) {
+        tty_enter_raw_mode();
+        add_output(terminal_enter, sizeof terminal_enter - 1);
+        resize();
+    }
+    if (signals_take_resize()) resize();
+}
+
+// Moves parsed keys into the keyboard buffer while it has room.
+void feed_keys()
+{
+    std::size_t used = 0;
+    while (pc_key_buffer_room() && used < terminal.input_length) {
+        const std::size_t taken =
+            key_parser_feed(terminal.parser, terminal.input + used, terminal.input_length - used);
+        if (taken == 0) break;
+        used += taken;
+    }
+    std::memmove(terminal.input, terminal.input + used, terminal.input_length - used);
+    terminal.input_length -= used;
+}
+
+void read_input()
+{
+    for (;;) {
+        const std::size_t room = sizeof terminal.input - terminal.input_length;
+        if (room == 0) return;
+        const ssize_t got = read(tty_descriptor(), terminal.input + terminal.input_length, room);
+        if (got > 0) {
+            terminal.input_length += static_cast<std::size_t>(got);
+            terminal.last_input_ns = monotonic_now_ns();
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && errno == EAGAIN) {
+            return;
+        } else {
+            terminal_gone();  // end of file or EIO: the link dropped
+            return;
+        }
+    }
+}
+
+// One wait for terminal input, output room, a signal, or the deadline (-1: none).
+void wait_for_events(std::int64_t deadline_ns)
+{
+    pollfd fds[2] = {};
+    nfds_t count = 0;
+    fds[count++] = pollfd{signals_wake_descriptor(), POLLIN, 0};
+    if (!terminal.lost) {
+        short events = 0;
+        if (terminal.input_length < sizeof terminal.input) events |= POLLIN;
+        if (update_pending()) events |= POLLOUT;
+        fds[count++] = pollfd{tty_descriptor(), events, 0};
+    }
+    if (key_parser_pending(terminal.parser)) {
+        const std::int64_t escape_deadline = terminal.last_input_ns + escape_timeout_ns;
+        if (deadline_ns < 0 || escape_deadline < deadline_ns) deadline_ns = escape_deadline;
+    }
+    timespec timeout{};
+    timespec* timeout_pointer = nullptr;
+    if (deadline_ns >= 0) {
+        std::int64_t left = deadline_ns - monotonic_now_ns();
+        if (left < 0) left = 0;
+        timeout.tv_sec = left / 1'000'000'000;
+        timeout.tv_nsec = left % 1'000'000'000;
+        timeout_pointer = &timeout;
+    }
+    const int ready = ppoll(fds, count, timeout_pointer, nullptr);
+    if (ready > 0 && count == 2) {
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) read_input();
+        if (fds[1].revents & POLLOUT) send_update();
+    }
+    handle_signal_flags();
+    if (key_parser_pending(terminal.parser) && terminal.input_length == 0 &&
+        monotonic_now_ns() - terminal.last_input_ns >= escape_timeout_ns) {
+        key_parser_timeout(terminal.parser);
+    }
+    feed_keys();
+}
+
+// Waits, for a bounded time, until the terminal has taken everything sent.
+void drain_update()
+{
+    const std::int64_t give_up = monotonic_now_ns() + std::int64_t{shutdown_drain_ms} * 1'000'000;
+    send_update();
+    while (update_pending() && !terminal.lost && monotonic_now_ns() < give_up) {
+        pollfd out{tty_descriptor(), POLLOUT, 0};
+        poll(&out, 1, 100);
+        send_update();
+    }
+}
+
+}  // namespace
+
+void pc_start()
+{
+    if (!tty_open()) {
+        static const char message[] = "zykeapp: no terminal to run on\n";
+        const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+        (void)ignored;
+        std::exit(1);
+    }
+    std::setlocale(LC_CTYPE, "");
+    terminal.depth = detect_colour_depth();
+    terminal.encoding = detect_glyph_encoding();
+    key_parser_reset(terminal.parser);
+
+    std::uint16_t rows = 0, columns = 0;
+    if (!tty_window_size(rows, columns)) {
+        rows = 24;
+        columns = 80;
+    }
+    // The screen as found counts as 80x25 colour text, or 80x50 on a taller terminal.
+    pc_reset_display(3, rows > 25 ? 50 : 25);
+    presenter_reset(terminal.shown, rows, columns);
+
+    signals_install();
+    tty_enter_raw_mode();
+    add_output(terminal_enter, sizeof terminal_enter - 1);
+    terminal.frame_epoch_ns = monotonic_now_ns();
+}
+
+void pc_wait_for_key()
+{
+    for (;;) {
+        pc_check_os_break();
+        feed_keys();
+        if (pc_key_buffer_has_entry()) return;
+        if (!update_pending()) present();
+        wait_for_events(-1);
+    }
+}
+
+void pc_wait_frame()
+{
+    const std::int64_t deadline = next_frame_start_ns(terminal.frame_epoch_ns, monotonic_now_ns());
+    while (monotonic_now_ns() < deadline) wait_for_events(deadline);
+    present();
+    pc_check_os_break();
+}
+
+void pc_beep()
+{
+    add_output(terminal_bell, sizeof terminal_bell - 1);
+}
+
+void pc_shutdown()
+{
+    if (!terminal.lost) {
+        // The last frame goes out whole, after whatever is still on its way.
+        drain_update();
+        present();
+        drain_update();
+        add_output(terminal_leave, sizeof terminal_leave - 1);
+        drain_update();
+    }
+    tty_restore_mode();
+    tty_close();
+    signals_restore();
+}
+
+void pc_write_standard_output(const char* text, std::size_t length)
+{
+    while (length != 0) {
+        const ssize_t written = write(STDOUT_FILENO, text, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+void pc_exit(std::uint8_t status)
+{
+    std::exit(status);
+}
