@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{"CharacterRunOfTheLineCodeIsNoLineCode", {15, 17, 26, 1, 24, 24}, 2, 24},
                     RunCase{"RunDroppedWhenItsCountIsCutOff", {15, 17, 25}, 0, ' '},
                     RunCase{"RunDroppedWhenItsCharacterIsCutOff", {15, 17, 26, 3}, 0, ' '}),
-    [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RunCase>& run) { return run.param.name; });
 
 TEST(CrunchedDecoder, LineCodeMeasuresFromTheLineStartSoSpilledCellsAreOverwritten)
 {

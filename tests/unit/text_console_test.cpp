@@ -33,7 +33,9 @@ TEST_F(TextConsole, GotoXyMovesOnlyWithinTheScreen)
         goto_xy(c.x, c.y);
         const bool moved = where_x() == c.x && console.cursor_y == c.y;
         EXPECT_EQ(moved, c.accepted) << "mode " << c.mode << " (" << int{c.x} << "," << int{c.y} << ")";
-        if (!c.accepted) EXPECT_EQ(where_x(), 7);
+        if (!c.accepted) {
+            EXPECT_EQ(where_x(), 7);
+        }
         EXPECT_EQ(pc_display.cursor_column, console.cursor_x) << "the visible cursor follows";
     }
 }

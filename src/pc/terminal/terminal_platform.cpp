@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,7 +19,6 @@
 #include "pc/terminal/key_parser.h"
 #include "pc/terminal/presenter.h"
 #include "pc/terminal/signals.h"
-#include "pc/terminal/terminal_sequences.h"
 #include "pc/terminal/tty.h"
 
 namespace {
@@ -34,7 +32,7 @@ struct TerminalState {
     TerminalShown shown;
     bool lost;  // the terminal went away: nothing more is read or written
 
-    char update[256 * 1024];
+    char update[presenter_update_max_bytes];
     std::size_t update_length;
     std::size_t update_sent;
 
@@ -107,32 +105,40 @@ void resize()
         rows = 24;
         columns = 80;
     }
-    presenter_resize(terminal.shown, rows, columns);
+    presenter_reset(terminal.shown, rows, columns);
 }
 
 void handle_signal_flags()
 {
     signals_drain_wake();
     if (signals_take_continue()) {
+        // Whatever ran while the program was stopped may have changed the modes and the screen.
         tty_enter_raw_mode();
-        add_output(terminal_enter, sizeof terminal_enter - 1);
-        resize();
+        add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
+        presenter_invalidate(terminal.shown);
     }
     if (signals_take_resize()) resize();
 }
 
-// Moves parsed keys into the keyboard buffer while it has room.
+// Moves parsed keys into the keyboard buffer while it has room; the rest of the bytes wait.
 void feed_keys()
 {
     std::size_t used = 0;
-    while (pc_key_buffer_room() && used < terminal.input_length) {
-        const std::size_t taken =
+    while (used < terminal.input_length && pc_key_buffer_room()) {
+        const KeyParseResult result =
             key_parser_feed(terminal.parser, terminal.input + used, terminal.input_length - used);
-        if (taken == 0) break;
-        used += taken;
+        used += result.consumed;
+        if (result.has_key) pc_key_buffer_push(result.entry);
     }
     std::memmove(terminal.input, terminal.input + used, terminal.input_length - used);
     terminal.input_length -= used;
+}
+
+// No byte came for a while: pending bytes stand for themselves (a lone ESC is the Esc key).
+void time_out_pending_keys()
+{
+    std::uint16_t entry;
+    while (pc_key_buffer_room() && key_parser_timeout(terminal.parser, entry)) pc_key_buffer_push(entry);
 }
 
 void read_input()
@@ -167,7 +173,7 @@ void wait_for_events(std::int64_t deadline_ns)
         if (update_pending()) events |= POLLOUT;
         fds[count++] = pollfd{tty_descriptor(), events, 0};
     }
-    if (key_parser_pending(terminal.parser)) {
+    if (key_parser_has_pending(terminal.parser)) {
         const std::int64_t escape_deadline = terminal.last_input_ns + escape_timeout_ns;
         if (deadline_ns < 0 || escape_deadline < deadline_ns) deadline_ns = escape_deadline;
     }
@@ -186,11 +192,11 @@ void wait_for_events(std::int64_t deadline_ns)
         if (fds[1].revents & POLLOUT) send_update();
     }
     handle_signal_flags();
-    if (key_parser_pending(terminal.parser) && terminal.input_length == 0 &&
-        monotonic_now_ns() - terminal.last_input_ns >= escape_timeout_ns) {
-        key_parser_timeout(terminal.parser);
-    }
     feed_keys();
+    if (key_parser_has_pending(terminal.parser) && terminal.input_length == 0 &&
+        monotonic_now_ns() - terminal.last_input_ns >= escape_timeout_ns) {
+        time_out_pending_keys();
+    }
 }
 
 // Waits, for a bounded time, until the terminal has taken everything sent.
@@ -215,7 +221,6 @@ void pc_start()
         (void)ignored;
         std::exit(1);
     }
-    std::setlocale(LC_CTYPE, "");
     terminal.depth = detect_colour_depth();
     terminal.encoding = detect_glyph_encoding();
     key_parser_reset(terminal.parser);
@@ -231,7 +236,7 @@ void pc_start()
 
     signals_install();
     tty_enter_raw_mode();
-    add_output(terminal_enter, sizeof terminal_enter - 1);
+    add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
     terminal.frame_epoch_ns = monotonic_now_ns();
 }
 
@@ -256,7 +261,7 @@ void pc_wait_frame()
 
 void pc_beep()
 {
-    add_output(terminal_bell, sizeof terminal_bell - 1);
+    add_output("\a", 1);
 }
 
 void pc_shutdown()
@@ -266,7 +271,7 @@ void pc_shutdown()
         drain_update();
         present();
         drain_update();
-        add_output(terminal_leave, sizeof terminal_leave - 1);
+        add_output(presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
         drain_update();
     }
     tty_restore_mode();

@@ -5,7 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "pc/terminal/terminal_sequences.h"
+#include "pc/terminal/presenter.h"
 
 namespace {
 
@@ -80,6 +80,6 @@ void tty_emergency_restore()
 {
     if (tty_fd < 0) return;
     tcsetattr(tty_fd, TCSANOW, &original_mode);
-    const ssize_t ignored = write(tty_fd, terminal_leave, sizeof terminal_leave - 1);
+    const ssize_t ignored = write(tty_fd, presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
     (void)ignored;
 }
