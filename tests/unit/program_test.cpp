@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fresh_machine.h"
+#include "pc/memory/memory_files.h"
 
 namespace {
 
@@ -125,6 +126,21 @@ TEST(ProgramSequence, WholeRunEndsInTheStartModeAndColours)
     EXPECT_EQ(memory_frames_waited, 4u * 64 + 1) << "four fades and the restore's retrace";
     EXPECT_EQ(memory_keys_left(), 0u);
     EXPECT_EQ(standard_output(), "");
+    EXPECT_STREQ(memory_file.name, "zyke_app.___");
+    EXPECT_EQ(memory_file.length, 438u);
+    EXPECT_FALSE(memory_file.open);
+}
+
+TEST(ProgramSequence, ExtendedKeyAtTheIntroBecomesTheHandlesFirstKey)
+{
+    fresh_machine();
+    memory_type_extended(75);  // the left arrow: 0 ends the intro's wait, 75 stays pending
+    type_plain_application();
+    memory_type_key(' ');
+    EXPECT_EQ(run_to_end(), 0);
+    EXPECT_STREQ(memory_file.name, "zyke_app.__K");
+    EXPECT_EQ(memory_file.bytes[0], 2) << "the handle holds K and the Enter";
+    EXPECT_EQ(memory_file.bytes[1], 'K');
 }
 
 TEST(ProgramSequence, KeyTypedDuringTheFirstFadeEndsTheIntroWaitAtOnce)
