@@ -1,0 +1,598 @@
+#include "pc/terminal/key_parser.h"
+
+#include "pc/terminal/cp437.h"
+
+namespace {
+
+constexpr std::uint8_t escape_byte = 0x1B;
+
+constexpr std::uint16_t scan(unsigned code)
+{
+    return static_cast<std::uint16_t>(code << 8);
+}
+
+// The scan code of the key that types each ASCII byte on a US keyboard. Control bytes are
+// Ctrl with a letter or sign (0x00 is Ctrl+2), except Backspace, Tab, Enter and Esc; DEL is
+// Backspace too.
+constexpr std::uint8_t ascii_scan[128] = {
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // ^@ ^A ^B ^C ^D ^E ^F ^G
+    0x0E, 0x0F, 0x24, 0x25, 0x26, 0x1C, 0x31, 0x18,  // BS Tab ^J ^K ^L CR ^N ^O
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // ^P ^Q ^R ^S ^T ^U ^V ^W
+    0x2D, 0x15, 0x2C, 0x01, 0x2B, 0x1B, 0x07, 0x0C,  // ^X ^Y ^Z Esc ^\ ^] ^^ ^_
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  // space ! " # $ % & '
+    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ( ) * + , - . /
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 0 1 2 3 4 5 6 7
+    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 8 9 : ; < = > ?
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ A B C D E F G
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // H I J K L M N O
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // P Q R S T U V W
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // X Y Z [ \ ] ^ _
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // ` a b c d e f g
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // h i j k l m n o
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // p q r s t u v w
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29, 0x0E,  // x y z { | } ~ DEL
+};
+
+constexpr std::uint16_t byte_entry(std::uint8_t byte)
+{
+    const std::uint8_t character = byte == 0x7F ? 0x08 : byte;
+    return static_cast<std::uint16_t>(scan(ascii_scan[byte]) | character);
+}
+
+constexpr std::uint16_t escape_key_entry = byte_entry(escape_byte);
+
+// Alt with a character key gives no character, only the key's scan code; the BIOS moves the
+// digit row to 120-131 and Tab to 165, and Alt+Space keeps its space.
+constexpr std::uint16_t alt_entry(std::uint16_t plain)
+{
+    const unsigned key = plain >> 8;
+    if (key >= 0x02 && key <= 0x0D) return scan(key + 118);
+    if (key == 0x0F) return scan(165);
+    if (key == 0x39) return plain;
+    return scan(key);
+}
+
+// Ctrl with a character key: the letters and @ [ \ ] ^ _ (2, 6 and - on their keys) give
+// control codes 0-31 with the key's scan code; Ctrl+Space gives the space. Others give nothing.
+bool ctrl_entry(std::uint8_t character, std::uint16_t& entry)
+{
+    if (character >= 'a' && character <= 'z') character = static_cast<std::uint8_t>(character - 32);
+    if (character == '2') character = '@';
+    if (character == '6') character = '^';
+    if (character == '-') character = '_';
+    if (character == ' ') {
+        entry = byte_entry(' ');
+        return true;
+    }
+    if (character < 0x40 || character > 0x5F) return false;
+    entry = static_cast<std::uint16_t>(scan(ascii_scan[character]) | (character & 0x1F));
+    return true;
+}
+
+// Modifier bits, as in xterm's parameter m - 1.
+enum : std::uint8_t { shift = 1, alt = 2, ctrl = 4 };
+
+// The column of a key's entries that a set of modifiers selects: Alt wins over Ctrl, Ctrl over
+// Shift.
+enum Column : std::uint8_t { normal_column, shift_column, ctrl_column, alt_column };
+
+Column column_for(unsigned modifiers)
+{
+    if (modifiers & alt) return alt_column;
+    if (modifiers & ctrl) return ctrl_column;
+    if (modifiers & shift) return shift_column;
+    return normal_column;
+}
+
+// xterm's modifier parameter; 0 (absent) and 1 mean none. Bits above Ctrl (Meta, Super, the
+// lock keys of some terminals) have no PC counterpart and are ignored.
+unsigned modifier_bits(std::uint32_t parameter)
+{
+    return parameter == 0 ? 0 : (parameter - 1) & (shift | alt | ctrl);
+}
+
+enum KeyName : std::uint8_t {
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    home,
+    up,
+    page_up,
+    left,
+    right,
+    end,
+    down,
+    page_down,
+    insert,
+    del,
+    tab,
+    enter,
+    backspace,
+    escape,
+    key_name_count
+};
+
+// Normal, Shift, Ctrl, Alt.
+constexpr std::uint16_t key_entries[key_name_count][4] = {
+    {scan(59), scan(84), scan(94), scan(104)},     // F1
+    {scan(60), scan(85), scan(95), scan(105)},     // F2
+    {scan(61), scan(86), scan(96), scan(106)},     // F3
+    {scan(62), scan(87), scan(97), scan(107)},     // F4
+    {scan(63), scan(88), scan(98), scan(108)},     // F5
+    {scan(64), scan(89), scan(99), scan(109)},     // F6
+    {scan(65), scan(90), scan(100), scan(110)},    // F7
+    {scan(66), scan(91), scan(101), scan(111)},    // F8
+    {scan(67), scan(92), scan(102), scan(112)},    // F9
+    {scan(68), scan(93), scan(103), scan(113)},    // F10
+    {scan(133), scan(135), scan(137), scan(139)},  // F11
+    {scan(134), scan(136), scan(138), scan(140)},  // F12
+    {scan(71), scan(71), scan(119), scan(151)},    // Home
+    {scan(72), scan(72), scan(141), scan(152)},    // Up
+    {scan(73), scan(73), scan(132), scan(153)},    // PgUp
+    {scan(75), scan(75), scan(115), scan(155)},    // Left
+    {scan(77), scan(77), scan(116), scan(157)},    // Right
+    {scan(79), scan(79), scan(117), scan(159)},    // End
+    {scan(80), scan(80), scan(145), scan(160)},    // Down
+    {scan(81), scan(81), scan(118), scan(161)},    // PgDn
+    {scan(82), scan(82), scan(146), scan(162)},    // Ins
+    {scan(83), scan(83), scan(147), scan(163)},    // Del
+    {0x0F09, scan(15), scan(148), scan(165)},      // Tab
+    {0x1C0D, 0x1C0D, 0x1C0A, scan(28)},            // Enter
+    {0x0E08, 0x0E08, 0x0E7F, scan(14)},            // Backspace
+    {0x011B, 0x011B, 0x011B, scan(1)},             // Esc
+};
+
+std::uint16_t key_entry(KeyName key, unsigned modifiers)
+{
+    return key_entries[key][column_for(modifiers)];
+}
+
+enum Introducer : std::uint8_t { csi_introducer = 1, ss3_introducer = 2 };
+
+// Sequences that end in a letter: CSI or SS3, optionally with 1;m (CSI) or m (SS3). Some
+// letters carry a modifier of their own.
+struct LetterKey {
+    char final_byte;
+    std::uint8_t introducers;
+    KeyName key;
+    std::uint8_t modifiers;
+};
+
+constexpr LetterKey letter_keys[] = {
+    {'A', csi_introducer | ss3_introducer, up, 0},
+    {'B', csi_introducer | ss3_introducer, down, 0},
+    {'C', csi_introducer | ss3_introducer, right, 0},
+    {'D', csi_introducer | ss3_introducer, left, 0},
+    {'H', csi_introducer | ss3_introducer, home, 0},
+    {'F', csi_introducer | ss3_introducer, end, 0},
+    {'P', csi_introducer | ss3_introducer, f1, 0},
+    {'Q', csi_introducer | ss3_introducer, f2, 0},
+    {'R', csi_introducer | ss3_introducer, f3, 0},
+    {'S', csi_introducer | ss3_introducer, f4, 0},
+    {'Z', csi_introducer, tab, shift},
+    // rxvt: Shift with the arrows after CSI, Ctrl after SS3.
+    {'a', csi_introducer, up, shift},
+    {'b', csi_introducer, down, shift},
+    {'c', csi_introducer, right, shift},
+    {'d', csi_introducer, left, shift},
+    {'a', ss3_introducer, up, ctrl},
+    {'b', ss3_introducer, down, ctrl},
+    {'c', ss3_introducer, right, ctrl},
+    {'d', ss3_introducer, left, ctrl},
+};
+
+// CSI n ~ (xterm, Linux console, rxvt) and CSI n;m ~ (xterm). The Linux console and rxvt send
+// Shift+F1-F10 as F11-F20; F11 and F12 keep those codes, 25-34 are Shift+F3-F10.
+struct NumberKey {
+    std::uint8_t number;
+    KeyName key;
+    std::uint8_t modifiers;
+};
+
+constexpr NumberKey number_keys[] = {
+    {1, home, 0},    {2, insert, 0},  {3, del, 0},     {4, end, 0},      {5, page_up, 0}, {6, page_down, 0},
+    {7, home, 0},    {8, end, 0},     {11, f1, 0},     {12, f2, 0},      {13, f3, 0},     {14, f4, 0},
+    {15, f5, 0},     {17, f6, 0},     {18, f7, 0},     {19, f8, 0},      {20, f9, 0},     {21, f10, 0},
+    {23, f11, 0},    {24, f12, 0},    {25, f3, shift}, {26, f4, shift},  {28, f5, shift}, {29, f6, shift},
+    {31, f7, shift}, {32, f8, shift}, {33, f9, shift}, {34, f10, shift},
+};
+
+// The final byte of a numbered key: xterm's ~, and rxvt's Shift, Ctrl and Ctrl+Shift forms.
+struct NumberFinal {
+    char final_byte;
+    std::uint8_t modifiers;
+};
+
+constexpr NumberFinal number_finals[] = {
+    {'~', 0},
+    {'$', shift},
+    {'^', ctrl},
+    {'@', ctrl | shift},
+};
+
+// A character key with modifiers, as CSI k;m u and CSI 27;m;k ~ report it (k a code point).
+bool character_key_entry(std::uint32_t code, unsigned modifiers, std::uint16_t& entry)
+{
+    switch (code) {
+        case 0x09:
+            entry = key_entry(tab, modifiers);
+            return true;
+        case 0x0D:
+            entry = key_entry(enter, modifiers);
+            return true;
+        case 0x1B:
+            entry = key_entry(escape, modifiers);
+            return true;
+        case 0x08:
+        case 0x7F:
+            entry = key_entry(backspace, modifiers);
+            return true;
+        default:
+            break;
+    }
+    if (code < 0x20) return false;
+    if (code >= 0x80) {
+        // Modifiers with a character beyond ASCII have no PC meaning; the character stays.
+        entry = unicode_to_cp437(static_cast<char32_t>(code));
+        return entry != 0;
+    }
+    auto character = static_cast<std::uint8_t>(code);
+    switch (column_for(modifiers)) {
+        case alt_column:
+            entry = alt_entry(byte_entry(character));
+            return true;
+        case ctrl_column:
+            return ctrl_entry(character, entry);
+        case shift_column:
+            if (character >= 'a' && character <= 'z') character = static_cast<std::uint8_t>(character - 32);
+            break;
+        case normal_column:
+            break;
+    }
+    entry = byte_entry(character);
+    return true;
+}
+
+Introducer introducer_of(const KeyParser& parser)
+{
+    return parser.state == KeyParserState::ss3 ? ss3_introducer : csi_introducer;
+}
+
+std::uint32_t parameter(const KeyParser& parser, std::size_t index)
+{
+    return index < parser.parameter_count ? parser.parameters[index] : 0;
+}
+
+bool letter_sequence_entry(const KeyParser& parser, std::uint8_t final_byte, unsigned modifiers,
+                           std::uint16_t& entry)
+{
+    const Introducer introducer = introducer_of(parser);
+    // CSI: none, or 1;m. SS3: none, m, or 1;m.
+    std::uint32_t modifier = 0;
+    if (parser.parameter_count == 2) {
+        if (parameter(parser, 0) > 1) return false;
+        modifier = parameter(parser, 1);
+    } else if (parser.parameter_count == 1) {
+        if (introducer == ss3_introducer) {
+            modifier = parameter(parser, 0);
+        } else if (parameter(parser, 0) > 1) {
+            return false;
+        }
+    } else if (parser.parameter_count > 2) {
+        return false;
+    }
+    for (const LetterKey& row : letter_keys) {
+        if (row.final_byte == final_byte && (row.introducers & introducer) != 0) {
+            entry = key_entry(row.key, modifiers | row.modifiers | modifier_bits(modifier));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool number_sequence_entry(const KeyParser& parser, unsigned final_modifiers, unsigned modifiers,
+                           std::uint16_t& entry)
+{
+    const std::uint32_t number = parameter(parser, 0);
+    const unsigned all = modifiers | final_modifiers | modifier_bits(parameter(parser, 1));
+    if (parser.parameter_count > 2) return false;
+    for (const NumberKey& row : number_keys) {
+        if (row.number == number) {
+            entry = key_entry(row.key, all | row.modifiers);
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a complete sequence means; false for one that no key sends.
+bool sequence_entry(const KeyParser& parser, std::uint8_t final_byte, std::uint16_t& entry)
+{
+    if (parser.unrecognised) return false;
+    const unsigned modifiers = parser.alt_prefix ? alt : 0;
+    const bool csi = parser.state == KeyParserState::csi;
+    if (csi && final_byte == 'u') {
+        if (parser.parameter_count == 0 || parser.parameter_count > 3) return false;
+        return character_key_entry(parameter(parser, 0), modifiers | modifier_bits(parameter(parser, 1)),
+                                   entry);
+    }
+    for (const NumberFinal& row : number_finals) {
+        if (row.final_byte != final_byte) continue;
+        if (!csi) return false;
+        if (final_byte == '~' && parameter(parser, 0) == 27 && parser.parameter_count == 3) {
+            return character_key_entry(parameter(parser, 2), modifiers | modifier_bits(parameter(parser, 1)),
+                                       entry);
+        }
+        return number_sequence_entry(parser, row.modifiers, modifiers, entry);
+    }
+    return letter_sequence_entry(parser, final_byte, modifiers, entry);
+}
+
+// One byte's effect. A byte that is not taken is looked at again, in the state the parser is
+// then in, by the next step; such a step always gives a key, so every step makes progress.
+struct Step {
+    bool taken;
+    bool has_key;
+    std::uint16_t entry;
+};
+
+constexpr Step taken_no_key{true, false, 0};
+
+constexpr Step taken_key(std::uint16_t entry)
+{
+    return {true, true, entry};
+}
+
+constexpr Step key_before_byte(std::uint16_t entry)
+{
+    return {false, true, entry};
+}
+
+// UTF-8 lead bytes: how many continuation bytes follow and the range of the first one, which
+// rules out overlong forms, surrogates and code points past U+10FFFF.
+struct Utf8Lead {
+    std::uint8_t first;
+    std::uint8_t last;
+    std::uint8_t continuation_bytes;
+    std::uint8_t lower;
+    std::uint8_t upper;
+};
+
+constexpr Utf8Lead utf8_leads[] = {
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+};
+
+void begin_sequence(KeyParser& parser, KeyParserState state, bool alt_prefix)
+{
+    parser.state = state;
+    parser.alt_prefix = alt_prefix;
+    parser.unrecognised = false;
+    parser.parameter_count = 0;
+    for (std::uint32_t& value : parser.parameters) value = 0;
+}
+
+Step ground_step(KeyParser& parser, std::uint8_t byte)
+{
+    parser.state = KeyParserState::ground;
+    if (byte == escape_byte) {
+        parser.state = KeyParserState::escape;
+        return taken_no_key;
+    }
+    if (byte < 0x80) return taken_key(byte_entry(byte));
+    for (const Utf8Lead& lead : utf8_leads) {
+        if (byte >= lead.first && byte <= lead.last) {
+            parser.state = KeyParserState::utf8;
+            parser.utf8_remaining = lead.continuation_bytes;
+            parser.utf8_lower = lead.lower;
+            parser.utf8_upper = lead.upper;
+            parser.code_point = byte & (0x7Fu >> lead.continuation_bytes >> 1);
+            return taken_no_key;
+        }
+    }
+    return taken_no_key;  // a stray continuation byte or one that UTF-8 never uses
+}
+
+Step utf8_step(KeyParser& parser, std::uint8_t byte)
+{
+    if (byte < parser.utf8_lower || byte > parser.utf8_upper) return ground_step(parser, byte);
+    parser.code_point = (parser.code_point << 6) | (byte & 0x3Fu);
+    parser.utf8_lower = 0x80;
+    parser.utf8_upper = 0xBF;
+    if (--parser.utf8_remaining != 0) return taken_no_key;
+    parser.state = KeyParserState::ground;
+    const std::uint8_t character = unicode_to_cp437(parser.code_point);
+    return character != 0 ? taken_key(character) : taken_no_key;
+}
+
+Step escape_step(KeyParser& parser, std::uint8_t byte)
+{
+    switch (byte) {
+        case escape_byte:
+            parser.state = KeyParserState::escape_escape;
+            return taken_no_key;
+        case '[':
+            begin_sequence(parser, KeyParserState::csi, false);
+            return taken_no_key;
+        case 'O':
+            begin_sequence(parser, KeyParserState::ss3, false);
+            return taken_no_key;
+        default:
+            break;
+    }
+    // Alt with a character beyond ASCII: the character, without Alt.
+    if (byte >= 0x80) return ground_step(parser, byte);
+    parser.state = KeyParserState::ground;
+    return taken_key(alt_entry(byte_entry(byte)));
+}
+
+Step escape_escape_step(KeyParser& parser, std::uint8_t byte)
+{
+    if (byte == '[') {
+        begin_sequence(parser, KeyParserState::csi, true);
+        return taken_no_key;
+    }
+    if (byte == 'O') {
+        begin_sequence(parser, KeyParserState::ss3, true);
+        return taken_no_key;
+    }
+    parser.state = KeyParserState::escape;
+    return key_before_byte(escape_key_entry);
+}
+
+bool sequence_is_empty(const KeyParser& parser)
+{
+    return parser.parameter_count == 0 && !parser.unrecognised;
+}
+
+// ESC [ or ESC O that no sequence byte follows: the first of the keys they make alone (Esc for
+// an extra ESC, then Alt+[ or Alt+O). Leaves the rest pending.
+std::uint16_t empty_sequence_key(KeyParser& parser)
+{
+    if (parser.alt_prefix) {
+        parser.alt_prefix = false;
+        return escape_key_entry;
+    }
+    const std::uint8_t introducer = parser.state == KeyParserState::ss3 ? 'O' : '[';
+    parser.state = KeyParserState::ground;
+    return alt_entry(byte_entry(introducer));
+}
+
+void add_digit(KeyParser& parser, std::uint8_t digit)
+{
+    if (parser.parameter_count == 0) parser.parameter_count = 1;
+    std::uint32_t& value = parser.parameters[parser.parameter_count - 1];
+    value = value * 10 + digit;
+    if (value > key_parser_parameter_limit) value = key_parser_parameter_limit;
+}
+
+void next_parameter(KeyParser& parser)
+{
+    if (parser.parameter_count == 0) parser.parameter_count = 1;
+    if (parser.parameter_count == key_parser_max_parameters) {
+        parser.unrecognised = true;
+        return;
+    }
+    ++parser.parameter_count;
+}
+
+Step sequence_step(KeyParser& parser, std::uint8_t byte)
+{
+    if (byte < 0x20 || byte > 0x7E) {
+        // A control byte or a character ends the sequence early; it is a key of its own.
+        if (sequence_is_empty(parser)) return key_before_byte(empty_sequence_key(parser));
+        return ground_step(parser, byte);
+    }
+    if (byte >= '0' && byte <= '9') {
+        if (!parser.unrecognised) add_digit(parser, static_cast<std::uint8_t>(byte - '0'));
+        return taken_no_key;
+    }
+    if (byte == ';') {
+        if (!parser.unrecognised) next_parameter(parser);
+        return taken_no_key;
+    }
+    if (byte == '[' && parser.state == KeyParserState::csi && sequence_is_empty(parser)) {
+        parser.state = KeyParserState::linux_function;
+        return taken_no_key;
+    }
+    // rxvt ends its Shift forms with $, which is otherwise an intermediate byte.
+    if (byte >= 0x40 || byte == '$') {
+        std::uint16_t entry = 0;
+        const bool known = sequence_entry(parser, byte, entry);
+        parser.state = KeyParserState::ground;
+        return known ? taken_key(entry) : taken_no_key;
+    }
+    // Private markers (< = > ?), sub-parameters (:) and intermediate bytes: no key sends them.
+    parser.unrecognised = true;
+    return taken_no_key;
+}
+
+Step linux_function_step(KeyParser& parser, std::uint8_t byte)
+{
+    if (byte < 0x20 || byte > 0x7E) return ground_step(parser, byte);
+    parser.state = KeyParserState::ground;
+    if (byte < 'A' || byte > 'E') return taken_no_key;
+    const auto key = static_cast<KeyName>(f1 + (byte - 'A'));
+    return taken_key(key_entry(key, parser.alt_prefix ? alt : 0));
+}
+
+Step step(KeyParser& parser, std::uint8_t byte)
+{
+    switch (parser.state) {
+        case KeyParserState::ground:
+            break;
+        case KeyParserState::escape:
+            return escape_step(parser, byte);
+        case KeyParserState::escape_escape:
+            return escape_escape_step(parser, byte);
+        case KeyParserState::csi:
+        case KeyParserState::ss3:
+            return sequence_step(parser, byte);
+        case KeyParserState::linux_function:
+            return linux_function_step(parser, byte);
+        case KeyParserState::utf8:
+            return utf8_step(parser, byte);
+    }
+    return ground_step(parser, byte);
+}
+
+}  // namespace
+
+void key_parser_reset(KeyParser& parser)
+{
+    parser = KeyParser{};
+}
+
+KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count)
+{
+    std::size_t used = 0;
+    while (used < count) {
+        const Step result = step(parser, bytes[used]);
+        if (result.taken) ++used;
+        if (result.has_key) return {used, true, result.entry};
+    }
+    return {used, false, 0};
+}
+
+bool key_parser_has_pending(const KeyParser& parser)
+{
+    return parser.state != KeyParserState::ground;
+}
+
+bool key_parser_timeout(KeyParser& parser, std::uint16_t& entry)
+{
+    switch (parser.state) {
+        case KeyParserState::ground:
+            return false;
+        case KeyParserState::escape:
+            parser.state = KeyParserState::ground;
+            entry = escape_key_entry;
+            return true;
+        case KeyParserState::escape_escape:
+            parser.state = KeyParserState::escape;
+            entry = escape_key_entry;
+            return true;
+        case KeyParserState::csi:
+        case KeyParserState::ss3:
+            if (sequence_is_empty(parser)) {
+                entry = empty_sequence_key(parser);
+                return true;
+            }
+            break;
+        case KeyParserState::linux_function:
+        case KeyParserState::utf8:
+            break;
+    }
+    parser.state = KeyParserState::ground;
+    return false;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+// The keyboard of the terminal platform: the bytes read from /dev/tty become PC keyboard buffer
+// entries (low byte the character code, high byte the PC scan code, as the BIOS stores them).
+//
+// The parser is pure and has a fixed-size state; a key's bytes may arrive split over any number
+// of reads. The caller hands it what read() returned and takes one key per call, so it can stop
+// as soon as the PC buffer is full and hand over the rest of the bytes later:
+//
+//     std::size_t used = 0;
+//     while (used < count && pc_key_buffer_room()) {
+//         KeyParseResult result = key_parser_feed(parser, bytes + used, count - used);
+//         used += result.consumed;
+//         if (result.has_key) pc_key_buffer_push(result.entry);
+//     }
+//
+// A lone ESC stays pending, since it may begin a sequence; so does an incomplete sequence or
+// character. When no byte has come for 50 ms the caller asks key_parser_timeout() for what the
+// pending bytes mean on their own (ESC is the Esc key), until it returns false.
+//
+// Characters with a code get the scan code of their key on a US keyboard ('a' is 0x1E61,
+// Enter 0x1C0D); keys without one give character 0 and their scan code (the left arrow 0x4B00).
+// No key ever gives entry 0x0000, which is the break key's own.
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::size_t key_parser_max_parameters = 4;
+// A numeric parameter stops growing here: no key number or modifier comes near it.
+inline constexpr std::uint32_t key_parser_parameter_limit = 0x7FFFFF;
+
+enum class KeyParserState : std::uint8_t {
+    ground,          // between keys
+    escape,          // ESC
+    escape_escape,   // ESC ESC: Esc, then Esc or an Alt key
+    csi,             // ESC [ and what followed it
+    linux_function,  // ESC [ [ (the Linux console's F1-F5)
+    ss3,             // ESC O and what followed it
+    utf8,            // inside a multi-byte UTF-8 character
+};
+
+struct KeyParser {
+    KeyParserState state;
+    bool alt_prefix;    // the sequence came after an extra ESC (Alt on rxvt)
+    bool unrecognised;  // the sequence has a byte no key sequence holds; it is dropped at its end
+    std::uint8_t parameter_count;
+    std::uint32_t parameters[key_parser_max_parameters];
+    std::uint8_t utf8_remaining;  // continuation bytes still to come
+    std::uint8_t utf8_lower;      // the range the next continuation byte must be in
+    std::uint8_t utf8_upper;
+    std::uint32_t code_point;
+};
+
+struct KeyParseResult {
+    std::size_t consumed;  // bytes taken from the input; all of them when has_key is false
+    bool has_key;
+    std::uint16_t entry;
+};
+
+void key_parser_reset(KeyParser& parser);
+
+// Takes bytes until a key is complete or the bytes run out. A key may complete before the byte
+// that showed its end (ESC [ followed by Enter gives Alt+[ with that byte not yet taken), so
+// consumed can be 0 when has_key is true; every call with input either takes a byte or gives a key.
+KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count);
+
+bool key_parser_has_pending(const KeyParser& parser);
+
+// No more input came: gives the next key that the pending bytes make on their own and returns
+// true, or drops what cannot make a key and returns false. Once it has returned false nothing is
+// pending; it never takes more than three calls.
+bool key_parser_timeout(KeyParser& parser, std::uint16_t& entry);

@@ -1,0 +1,125 @@
+// Arbitrary terminal input, in arbitrary reads, through the key parser the way the terminal
+// platform drives it: a read is handed over only while the PC buffer has room, the rest waits
+// for the next turn, and a quiet spell calls the timeout. The same bytes given in one piece
+// between the same quiet spells, and byte by byte, must give the same keys.
+//
+// Input layout: a control byte, then the read it describes, over and over. The control byte's
+// low 4 bits are the read's length, bits 4-6 how many keys the PC buffer takes this turn (7: any
+// number), bit 7 a quiet spell after the read.
+
+#include "pc/terminal/key_parser.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition) std::abort();
+}
+
+void check_bounded(const KeyParser& parser)
+{
+    check(parser.state <= KeyParserState::utf8);
+    check(parser.parameter_count <= key_parser_max_parameters);
+    for (std::uint32_t value : parser.parameters) check(value <= key_parser_parameter_limit);
+    check(parser.utf8_remaining <= 3);
+}
+
+void check_key(std::uint16_t entry)
+{
+    // Never the break key's own entry, so never a key without character and scan code.
+    check(entry != 0);
+}
+
+// Feeds one read, taking at most room keys (room < 0: any number); returns the bytes taken.
+std::size_t feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count, int room,
+                 std::vector<std::uint16_t>& keys)
+{
+    std::size_t used = 0;
+    while (used < count && room != 0) {
+        const KeyParseResult result = key_parser_feed(parser, bytes + used, count - used);
+        check(result.consumed <= count - used);
+        check(result.has_key || result.consumed == count - used);
+        check(result.has_key || result.consumed > 0);
+        check_bounded(parser);
+        used += result.consumed;
+        if (result.has_key) {
+            check_key(result.entry);
+            keys.push_back(result.entry);
+            if (room > 0) --room;
+        }
+    }
+    return used;
+}
+
+void quiet_spell(KeyParser& parser, std::vector<std::uint16_t>& keys)
+{
+    std::uint16_t entry = 0;
+    int calls = 0;
+    while (key_parser_timeout(parser, entry)) {
+        check_key(entry);
+        keys.push_back(entry);
+        check(++calls <= 2);
+        check_bounded(parser);
+    }
+    check(!key_parser_has_pending(parser));
+    check_bounded(parser);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > 8192) return 0;
+
+    // The platform's run: reads, a buffer that fills, bytes waiting on its side.
+    std::vector<std::uint8_t> stream;  // every byte read, in order
+    std::vector<std::size_t> spells;   // the stream offsets at which a quiet spell came
+    std::vector<std::uint16_t> platform_keys;
+    KeyParser parser;
+    key_parser_reset(parser);
+    std::size_t handed_over = 0;  // stream bytes the parser has taken
+    std::size_t at = 0;
+    while (at < size) {
+        const std::uint8_t control = data[at++];
+        std::size_t length = control & 0x0F;
+        if (length > size - at) length = size - at;
+        stream.insert(stream.end(), data + at, data + at + length);
+        at += length;
+        const int room = (control >> 4 & 7) == 7 ? -1 : control >> 4 & 7;
+        handed_over +=
+            feed(parser, stream.data() + handed_over, stream.size() - handed_over, room, platform_keys);
+        // No quiet spell while bytes wait on the platform's side: it has input to give.
+        if ((control & 0x80) != 0 && handed_over == stream.size()) {
+            spells.push_back(handed_over);
+            quiet_spell(parser, platform_keys);
+        }
+    }
+    handed_over += feed(parser, stream.data() + handed_over, stream.size() - handed_over, -1, platform_keys);
+    check(handed_over == stream.size());
+    spells.push_back(stream.size());
+    quiet_spell(parser, platform_keys);
+
+    // The same stream in one piece between the spells, and byte by byte.
+    for (bool byte_by_byte : {false, true}) {
+        std::vector<std::uint16_t> keys;
+        KeyParser again;
+        key_parser_reset(again);
+        std::size_t from = 0;
+        for (std::size_t spell : spells) {
+            if (byte_by_byte) {
+                for (; from < spell; ++from) feed(again, stream.data() + from, 1, -1, keys);
+            } else {
+                feed(again, stream.data() + from, spell - from, -1, keys);
+                from = spell;
+            }
+            quiet_spell(again, keys);
+        }
+        check(keys == platform_keys);
+    }
+    return 0;
+}
