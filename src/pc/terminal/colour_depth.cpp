@@ -1,0 +1,61 @@
+#include "pc/terminal/colour_depth.h"
+
+namespace {
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_case(const char* text, const char* lower_case)
+{
+    while (*text != '\0' && lower(*text) == *lower_case) {
+        ++text;
+        ++lower_case;
+    }
+    return *text == '\0' && *lower_case == '\0';
+}
+
+// Compares text up to end (or its terminator) with "utf8", ignoring case and '-' or '_'.
+bool names_utf8(const char* text, const char* end)
+{
+    const char* wanted = "utf8";
+    for (; text != end && *text != '\0'; ++text) {
+        if (*text == '-' || *text == '_') continue;
+        if (*wanted == '\0' || lower(*text) != *wanted) return false;
+        ++wanted;
+    }
+    return *wanted == '\0';
+}
+
+}  // namespace
+
+ColourDepth choose_colour_depth(const char* colorterm, bool terminfo_direct_colour, int terminfo_colours)
+{
+    if (colorterm != nullptr &&
+        (equal_ignoring_case(colorterm, "truecolor") || equal_ignoring_case(colorterm, "24bit"))) {
+        return ColourDepth::truecolour;
+    }
+    if (terminfo_direct_colour) return ColourDepth::truecolour;
+    if (terminfo_colours >= 256) return ColourDepth::indexed256;
+    return ColourDepth::ansi16;
+}
+
+GlyphEncoding choose_glyph_encoding(const char* codeset)
+{
+    if (codeset == nullptr || *codeset == '\0') return GlyphEncoding::cp437;
+    return names_utf8(codeset, nullptr) ? GlyphEncoding::utf8 : GlyphEncoding::cp437;
+}
+
+GlyphEncoding glyph_encoding_of_locale_name(const char* locale_name)
+{
+    if (locale_name == nullptr) return GlyphEncoding::cp437;
+    const char* codeset = locale_name;
+    while (*codeset != '\0' && *codeset != '.') ++codeset;
+    if (*codeset != '.') return GlyphEncoding::cp437;
+    ++codeset;
+    const char* end = codeset;
+    while (*end != '\0' && *end != '@') ++end;
+    if (end == codeset) return GlyphEncoding::cp437;
+    return names_utf8(codeset, end) ? GlyphEncoding::utf8 : GlyphEncoding::cp437;
+}

@@ -1,0 +1,435 @@
+#include "pc/terminal/presenter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/terminal/cp437.h"
+
+namespace {
+
+constexpr char sync_begin[] = "\x1b[?2026h";
+constexpr char cursor_hide[] = "\x1b[?25l";
+constexpr char erase_display[] = "\x1b[2J";
+
+// Room kept free for the end of an update: the final cursor move, cursor show and sync end.
+constexpr std::size_t tail_reserve = 32;
+
+// Re-sending this many unchanged cells can beat a cursor move; more never can (each cell costs at
+// least a byte and the longest CHA is 6 bytes, the longest CUP 14).
+constexpr int resend_limit = 14;
+
+// In the raw CP437 form, 0x80-0x9F are the C1 controls of every 8-bit terminal (0x9B is CSI), so
+// they go out as the ASCII letter they carry an accent on; C0 and DEL go out as a space, and so
+// does 0xFF (a no-break space in CP437, but DEL's 8-bit twin where the upper half is a 94-set).
+constexpr char c1_lookalikes[33] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPf";
+
+std::uint8_t drawn_glyph(std::uint8_t character, GlyphEncoding encoding)
+{
+    if (encoding == GlyphEncoding::utf8) return character == 0x00 ? ' ' : character;
+    if (character < 0x20 || character == 0x7F || character == 0xFF) return ' ';
+    if (character >= 0x80 && character < 0xA0) {
+        return static_cast<std::uint8_t>(c1_lookalikes[character - 0x80]);
+    }
+    return character;
+}
+
+// A short run of output bytes, built before it is known whether it fits or is the cheaper choice.
+struct Bytes {
+    char data[1024];
+    std::size_t length = 0;
+
+    void put(char c)
+    {
+        data[length++] = c;
+    }
+    void put(const char* text)
+    {
+        while (*text != '\0') put(*text++);
+    }
+    void put_number(unsigned value)
+    {
+        char digits[10];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (count > 0) put(digits[--count]);
+    }
+    void put(const Bytes& other)
+    {
+        std::memcpy(data + length, other.data, other.length);
+        length += other.length;
+    }
+};
+
+void put_cup(Bytes& bytes, int row, int column)
+{
+    bytes.put("\x1b[");
+    if (row != 1 || column != 1) bytes.put_number(static_cast<unsigned>(row));
+    if (column != 1) {
+        bytes.put(';');
+        bytes.put_number(static_cast<unsigned>(column));
+    }
+    bytes.put('H');
+}
+
+void put_cha(Bytes& bytes, int column)
+{
+    bytes.put("\x1b[");
+    if (column != 1) bytes.put_number(static_cast<unsigned>(column));
+    bytes.put('G');
+}
+
+// The shortest move from where the cursor is known to be to (row, column).
+void put_move(Bytes& bytes, const TerminalShown& shown, int row, int column)
+{
+    if (shown.cursor_row == row && shown.cursor_column == column) return;
+    if (shown.cursor_row == row) {
+        put_cha(bytes, column);
+    } else {
+        put_cup(bytes, row, column);
+    }
+}
+
+void put_colour(Bytes& bytes, std::uint32_t colour, bool foreground, ColourDepth depth)
+{
+    switch (depth) {
+        case ColourDepth::truecolour:
+            bytes.put(foreground ? "38;2;" : "48;2;");
+            bytes.put_number(colour >> 16);
+            bytes.put(';');
+            bytes.put_number((colour >> 8) & 0xFF);
+            bytes.put(';');
+            bytes.put_number(colour & 0xFF);
+            break;
+        case ColourDepth::indexed256:
+            bytes.put(foreground ? "38;5;" : "48;5;");
+            bytes.put_number(colour);
+            break;
+        case ColourDepth::ansi16:
+            bytes.put_number((foreground ? 30 : 40) + (colour < 8 ? colour : colour - 8 + 60));
+            break;
+    }
+}
+
+void put_sgr(Bytes& bytes, const TerminalPen& pen, const ShownCell& cell, ColourDepth depth)
+{
+    const bool blink = pen.blink != cell.blink;
+    const bool foreground = pen.foreground != cell.foreground;
+    const bool background = pen.background != cell.background;
+    if (!blink && !foreground && !background) return;
+    bytes.put("\x1b[");
+    if (blink) bytes.put(cell.blink != 0 ? "5" : "25");
+    if (foreground) {
+        if (blink) bytes.put(';');
+        put_colour(bytes, cell.foreground, true, depth);
+    }
+    if (background) {
+        if (blink || foreground) bytes.put(';');
+        put_colour(bytes, cell.background, false, depth);
+    }
+    bytes.put('m');
+}
+
+void put_glyph(Bytes& bytes, std::uint8_t glyph, GlyphEncoding encoding)
+{
+    if (encoding == GlyphEncoding::utf8) {
+        bytes.length +=
+            static_cast<std::size_t>(encode_utf8(cp437_to_unicode[glyph], bytes.data + bytes.length));
+    } else {
+        bytes.put(static_cast<char>(glyph));
+    }
+}
+
+// Draws the cells first..last of a row (0-based window columns) from the pen in force.
+void put_cells(Bytes& bytes, TerminalPen& pen, const ShownCell* cells, int first, int last, ColourDepth depth,
+               GlyphEncoding encoding)
+{
+    for (int column = first; column <= last; ++column) {
+        const ShownCell& cell = cells[column];
+        put_sgr(bytes, pen, cell, depth);
+        pen = {cell.foreground, cell.background, cell.blink};
+        put_glyph(bytes, cell.glyph, encoding);
+    }
+}
+
+bool same_cell(const ShownCell& a, const ShownCell& b)
+{
+    return a.foreground == b.foreground && a.background == b.background && a.glyph == b.glyph &&
+           a.blink == b.blink;
+}
+
+std::uint32_t terminal_colour(const std::uint8_t* dac_entry, ColourDepth depth)
+{
+    const std::uint8_t red = dac_component_to_8bit(dac_entry[0]);
+    const std::uint8_t green = dac_component_to_8bit(dac_entry[1]);
+    const std::uint8_t blue = dac_component_to_8bit(dac_entry[2]);
+    switch (depth) {
+        case ColourDepth::truecolour:
+            return static_cast<std::uint32_t>(red) << 16 | static_cast<std::uint32_t>(green) << 8 | blue;
+        case ColourDepth::indexed256:
+            return nearest_xterm_256(red, green, blue);
+        case ColourDepth::ansi16:
+            return nearest_ansi_16(red, green, blue);
+    }
+    return 0;
+}
+
+// Moves a window of visible cells along one axis so that it holds position.
+int follow(int origin, int position, int visible, int total)
+{
+    if (visible >= total) return 0;
+    if (position < origin) origin = position;
+    if (position >= origin + visible) origin = position - visible + 1;
+    return std::clamp(origin, 0, total - visible);
+}
+
+int squared_distance(int r1, int g1, int b1, int r2, int g2, int b2)
+{
+    return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
+}
+
+struct Update {
+    TerminalShown& shown;
+    ColourDepth depth;
+    GlyphEncoding encoding;
+    int terminal_columns;
+    char* out;
+    std::size_t capacity;
+    std::size_t length;
+    bool full;
+    bool started;
+
+    bool room_for(std::size_t count) const
+    {
+        return capacity >= length && capacity - length >= count + tail_reserve;
+    }
+    void append(const Bytes& bytes)
+    {
+        std::memcpy(out + length, bytes.data, bytes.length);
+        length += bytes.length;
+    }
+};
+
+// Opens the update on its first output: sync begin, cursor hidden, and for a full redraw the
+// clear. False when not even that fits.
+bool begin_update(Update& update)
+{
+    if (update.started) return true;
+    Bytes head;
+    head.put(sync_begin);
+    head.put(cursor_hide);
+    if (update.full) {
+        head.put(presenter_sgr_reset);
+        head.put(erase_display);
+    }
+    if (!update.room_for(head.length)) return false;
+    update.append(head);
+    update.started = true;
+    if (update.full) {
+        update.shown.pen = {presenter_colour_unknown, presenter_colour_unknown, 0};
+        // Some terminals home the cursor on ED 2, others do not.
+        update.shown.cursor_row = 0;
+        update.shown.cursor_column = 0;
+    }
+    return true;
+}
+
+// Brings one terminal row up to date; false when the output buffer ran out.
+bool update_row(Update& update, int row, const ShownCell* want)
+{
+    TerminalShown& shown = update.shown;
+    ShownCell* have =
+        shown.cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(shown.window_columns);
+    const int terminal_row = row + 1;
+    for (int column = 0; column < shown.window_columns; ++column) {
+        if (same_cell(want[column], have[column])) continue;
+        const int terminal_column = column + 1;
+
+        // Either a cursor move to this cell, or a cheaper way there: re-sending the unchanged
+        // cells before it (from the cursor, or from the row's start after a short CUP or CHA).
+        Bytes best;
+        TerminalPen best_pen = shown.pen;
+        put_move(best, shown, terminal_row, terminal_column);
+        const bool moved = best.length > 0;
+        put_cells(best, best_pen, want, column, column, update.depth, update.encoding);
+        if (moved) {
+            int first;
+            Bytes resend;
+            if (shown.cursor_row == terminal_row && shown.cursor_column != 0 &&
+                shown.cursor_column < terminal_column) {
+                first = shown.cursor_column - 1;
+            } else {
+                first = 0;
+                put_move(resend, shown, terminal_row, 1);
+            }
+            if (column - first <= resend_limit) {
+                TerminalPen pen = shown.pen;
+                put_cells(resend, pen, want, first, column, update.depth, update.encoding);
+                if (resend.length < best.length) {
+                    best = resend;
+                    best_pen = pen;
+                }
+            }
+        }
+
+        if (!begin_update(update) || !update.room_for(best.length)) return false;
+        update.append(best);
+        shown.pen = best_pen;
+        // Every cell before this one in the row already matched or was just sent.
+        std::copy(want, want + column + 1, have);
+        shown.cursor_row = terminal_row;
+        shown.cursor_column = terminal_column < update.terminal_columns ? terminal_column + 1 : 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint8_t dac_component_to_8bit(std::uint8_t component)
+{
+    const unsigned value = std::min<unsigned>(component, 63);
+    return static_cast<std::uint8_t>((value * 255 + 31) / 63);
+}
+
+std::uint8_t nearest_xterm_256(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    static constexpr int cube_levels[6] = {0, 95, 135, 175, 215, 255};
+    // Squared distance is a sum over the channels, so the nearest cube colour is the nearest
+    // level in each channel.
+    int level[3] = {0, 0, 0};
+    const int channel[3] = {red, green, blue};
+    for (int c = 0; c < 3; ++c) {
+        for (int l = 1; l < 6; ++l) {
+            if (std::abs(channel[c] - cube_levels[l]) < std::abs(channel[c] - cube_levels[level[c]])) {
+                level[c] = l;
+            }
+        }
+    }
+    int best = 16 + 36 * level[0] + 6 * level[1] + level[2];
+    int best_distance = squared_distance(red, green, blue, cube_levels[level[0]], cube_levels[level[1]],
+                                         cube_levels[level[2]]);
+    for (int grey = 0; grey < 24; ++grey) {
+        const int value = 8 + 10 * grey;
+        const int distance = squared_distance(red, green, blue, value, value, value);
+        if (distance < best_distance) {
+            best = 232 + grey;
+            best_distance = distance;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+std::uint8_t nearest_ansi_16(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    static constexpr std::uint8_t ansi[16][3] = {
+        {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},    {0, 0, 170},   {170, 0, 170},
+        {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},   {85, 255, 85}, {255, 255, 85},
+        {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255},
+    };
+    int best = 0;
+    int best_distance = squared_distance(red, green, blue, ansi[0][0], ansi[0][1], ansi[0][2]);
+    for (int index = 1; index < 16; ++index) {
+        const int distance =
+            squared_distance(red, green, blue, ansi[index][0], ansi[index][1], ansi[index][2]);
+        if (distance < best_distance) {
+            best = index;
+            best_distance = distance;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+void presenter_reset(TerminalShown& shown, std::uint16_t terminal_rows, std::uint16_t terminal_columns)
+{
+    shown.valid = false;
+    shown.terminal_rows = terminal_rows;
+    shown.terminal_columns = terminal_columns;
+    shown.window_top = 0;
+    shown.window_left = 0;
+    shown.window_rows = 0;
+    shown.window_columns = 0;
+    shown.cursor_row = 0;
+    shown.cursor_column = 0;
+    shown.pen = {presenter_colour_unknown, presenter_colour_unknown, 0};
+}
+
+void presenter_invalidate(TerminalShown& shown)
+{
+    shown.valid = false;
+}
+
+std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncoding encoding, char* out,
+                            std::size_t capacity)
+{
+    const int columns = pc_display.columns;
+    const int rows =
+        columns == 0 ? 0 : std::min<int>(pc_display.rows, static_cast<int>(presenter_max_cells) / columns);
+    const int terminal_rows = shown.terminal_rows != 0 ? shown.terminal_rows : rows;
+    const int terminal_columns = shown.terminal_columns != 0 ? shown.terminal_columns : columns;
+    const int window_rows = std::min(rows, terminal_rows);
+    const int window_columns = std::min(columns, terminal_columns);
+
+    Update update{shown, depth, encoding, terminal_columns, out, capacity, 0, false, false};
+    update.full = !shown.valid || shown.mode_changes != pc_display.mode_changes || shown.depth != depth ||
+                  shown.encoding != encoding || shown.window_rows != window_rows ||
+                  shown.window_columns != window_columns;
+    if (update.full) {
+        if (!begin_update(update)) return 0;
+        shown.window_top = 0;
+        shown.window_left = 0;
+        shown.window_rows = window_rows;
+        shown.window_columns = window_columns;
+        const std::size_t cells =
+            static_cast<std::size_t>(window_rows) * static_cast<std::size_t>(window_columns);
+        for (std::size_t cell = 0; cell < cells; ++cell) {
+            shown.cells[cell] = {presenter_colour_unknown, presenter_colour_unknown, ' ', 0};
+        }
+    }
+    shown.valid = true;
+    shown.mode_changes = pc_display.mode_changes;
+    shown.depth = depth;
+    shown.encoding = encoding;
+
+    const int cursor_row = std::clamp<int>(pc_display.cursor_row, 1, std::max(rows, 1)) - 1;
+    const int cursor_column = std::clamp<int>(pc_display.cursor_column, 1, std::max(columns, 1)) - 1;
+    shown.window_top = follow(shown.window_top, cursor_row, window_rows, rows);
+    shown.window_left = follow(shown.window_left, cursor_column, window_columns, columns);
+
+    // The 16 text colours, each resolved once: during a fade all of them change every frame.
+    std::uint32_t colours[16];
+    for (int colour = 0; colour < 16; ++colour) {
+        colours[colour] = terminal_colour(pc_dac[pc_attribute_palette[colour]], depth);
+    }
+
+    bool complete = true;
+    for (int row = 0; row < window_rows && complete; ++row) {
+        ShownCell want[256];
+        const std::uint8_t* cell = pc_cell_memory + 2 * (static_cast<std::size_t>(shown.window_top + row) *
+                                                             static_cast<std::size_t>(columns) +
+                                                         static_cast<std::size_t>(shown.window_left));
+        for (int column = 0; column < window_columns; ++column, cell += 2) {
+            const std::uint8_t attribute = cell[1];
+            want[column] = {colours[attribute & 0x0F], colours[(attribute >> 4) & 0x07],
+                            drawn_glyph(cell[0], encoding), static_cast<std::uint8_t>(attribute >> 7)};
+        }
+        complete = update_row(update, row, want);
+    }
+
+    const int final_row = window_rows == 0 ? 1 : cursor_row - shown.window_top + 1;
+    const int final_column = window_columns == 0 ? 1 : cursor_column - shown.window_left + 1;
+    Bytes tail;
+    put_move(tail, shown, final_row, final_column);
+    if (update.started) {
+        tail.put(presenter_cursor_show);
+        tail.put(presenter_sync_end);
+    } else if (tail.length > capacity) {
+        return 0;
+    }
+    update.append(tail);
+    shown.cursor_row = final_row;
+    shown.cursor_column = final_column;
+    return update.length;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// The presenter: brings the terminal up to date with the emulated display.
+//
+// It reads the emulated state (pc_cell_memory, pc_display, pc_dac) and compares it with a record
+// of what the terminal is known to show, and writes one update: only the cells that differ, with
+// the shortest cursor moves and only the SGR attributes that change, bracketed by synchronized
+// output with the cursor hidden, ending with the cursor at the emulated cursor's place. It makes
+// no system call and allocates nothing; the terminal platform writes the update in one call.
+//
+// What part of the display the terminal shows:
+// - A terminal at least as large as the display shows it at its top-left corner; the rest of the
+//   terminal is left blank (it is erased at each full redraw and never written otherwise).
+// - A smaller terminal shows a window of the display that holds the cursor. The window keeps its
+//   place while the cursor stays inside it; when the cursor leaves it, the window moves just far
+//   enough (per axis) to take the cursor in again, as a text editor scrolls. A full redraw after
+//   a mode change starts the window at the top-left again.
+// - Rows beyond the end of cell memory (a display of more rows than 32 KiB holds) do not exist.
+//
+// Colours: a text colour goes through pc_attribute_palette to its DAC entry, shown as 24-bit SGR,
+// as the nearest of the xterm 256 or as the nearest of the 16 ANSI colours. The 16 text colours
+// are resolved once an update, not per cell. The background is always colour 0-7; attribute bit
+// 7 blinks (SGR 5).
+//
+// Glyphs: code page 437 as Unicode in UTF-8, or the raw CP437 byte for a terminal that speaks it.
+// No cell byte ever goes out as a control: in the raw form the bytes that some terminal acts on
+// (C0, DEL, the 8-bit C1 controls 0x80-0x9F and 0xFF) go out as a space, or for 0x80-0x9F as the
+// letter without its accent (Ç as C, ü as u, ¢ as c).
+//
+// The terminal's autowrap is off while the program runs (the platform turns it off at start);
+// the presenter never writes past a row's end and never relies on the cursor's place after a
+// write into the terminal's last column.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/pc.h"
+
+enum class ColourDepth : std::uint8_t { truecolour, indexed256, ansi16 };
+enum class GlyphEncoding : std::uint8_t { utf8, cp437 };
+
+inline constexpr std::size_t presenter_max_cells = pc_cell_memory_bytes / 2;
+
+// Room for the largest update: every cell with a move, a full SGR and a 3-byte glyph, a CUP for
+// every row, and the bracket. A smaller buffer also works: an update that does not fit stops at
+// a cell boundary, stays well formed, and the cells it left out go out with the next update.
+inline constexpr std::size_t presenter_update_max_bytes = presenter_max_cells * 47 + 256 * 14 + 64;
+
+// A terminal colour as the depth in use writes it: 0xRRGGBB, an xterm index 16-255 or an ANSI
+// index 0-15. presenter_colour_unknown stands for the terminal's default colours after an SGR
+// reset, and marks a cell whose content is not known.
+inline constexpr std::uint32_t presenter_colour_unknown = 0xFFFFFFFFu;
+
+struct ShownCell {
+    std::uint32_t foreground;
+    std::uint32_t background;
+    std::uint8_t glyph;  // the CP437 byte whose picture is drawn (controls already replaced)
+    std::uint8_t blink;  // 0 or 1
+};
+
+struct TerminalPen {
+    std::uint32_t foreground;
+    std::uint32_t background;
+    std::uint8_t blink;
+};
+
+// What the terminal is known to show. Large (one ShownCell a cell): keep it in static storage.
+struct TerminalShown {
+    bool valid;                  // false: nothing is known, the next update clears the terminal and redraws
+    std::uint32_t mode_changes;  // pc_display.mode_changes at the last update
+    ColourDepth depth;
+    GlyphEncoding encoding;
+    std::uint16_t terminal_rows;  // 0 when not known: then taken to be the display's size
+    std::uint16_t terminal_columns;
+    int window_top;  // the display row and column (0-based) at the terminal's top-left
+    int window_left;
+    int window_rows;
+    int window_columns;
+    int cursor_row;  // the terminal's cursor, 1-based; 0 where it is not known
+    int cursor_column;
+    TerminalPen pen;
+    ShownCell cells[presenter_max_cells];  // window_rows rows of window_columns cells
+};
+
+// A terminal of this size whose content is unknown: the next update is a full redraw. Also the
+// call for a resize, with the new size.
+void presenter_reset(TerminalShown& shown, std::uint16_t terminal_rows, std::uint16_t terminal_columns);
+// The terminal's content can no longer be trusted (SIGCONT, another program drew on it): the
+// next update is a full redraw at the same size.
+void presenter_invalidate(TerminalShown& shown);
+
+// Writes one update into out (possibly empty: nothing changed) and returns its length. A change
+// of mode, depth or encoding, or an unknown terminal, brings a full redraw: SGR reset, erase the
+// whole terminal, every cell drawn. An update in which only the cursor moved is just the move.
+std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncoding encoding, char* out,
+                            std::size_t capacity);
+
+// A DAC component (0-63) as an 8-bit intensity: round(c * 255 / 63).
+std::uint8_t dac_component_to_8bit(std::uint8_t component);
+// The nearest colour of the xterm 256-colour palette's fixed part (the 6x6x6 cube 16-231 and the
+// grey ramp 232-255; 0-15 are terminal-defined and never chosen).
+std::uint8_t nearest_xterm_256(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+// The nearest of the 16 ANSI colours, taken at the VGA's values (ANSI 3 as brown, 170/85/0).
+std::uint8_t nearest_ansi_16(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+// The sequences the terminal platform sends around a run.
+inline constexpr char presenter_autowrap_off[] = "\x1b[?7l";
+inline constexpr char presenter_autowrap_on[] = "\x1b[?7h";
+inline constexpr char presenter_cursor_show[] = "\x1b[?25h";
+inline constexpr char presenter_sgr_reset[] = "\x1b[m";
+inline constexpr char presenter_sync_end[] = "\x1b[?2026l";
+// Everything an end gives back: SGR reset, autowrap on, cursor visible, synchronized output off.
+inline constexpr char presenter_restore_terminal[] = "\x1b[m\x1b[?7h\x1b[?25h\x1b[?2026l";

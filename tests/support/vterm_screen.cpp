@@ -1,0 +1,184 @@
+#include "support/vterm_screen.h"
+
+#include <vterm.h>
+
+#include <cstdio>
+
+namespace {
+
+void append_utf8(std::string& text, std::uint32_t code_point)
+{
+    if (code_point < 0x80) {
+        text += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        text += static_cast<char>(0xC0 | (code_point >> 6));
+        text += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        text += static_cast<char>(0xE0 | (code_point >> 12));
+        text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (code_point >> 18));
+        text += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+}
+
+TerminalColour terminal_colour(const VTermScreen* screen, VTermColor colour, bool foreground)
+{
+    TerminalColour result;
+    result.is_default = foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour);
+    if (VTERM_COLOR_IS_INDEXED(&colour)) result.index = colour.indexed.idx;
+    vterm_screen_convert_color_to_rgb(screen, &colour);
+    result.red = colour.rgb.red;
+    result.green = colour.rgb.green;
+    result.blue = colour.rgb.blue;
+    return result;
+}
+
+}  // namespace
+
+struct VtermScreenCallbacks {
+    static VtermScreen& of(void* user)
+    {
+        return *static_cast<VtermScreen*>(user);
+    }
+
+    static int settermprop(VTermProp prop, VTermValue* value, void* user)
+    {
+        if (prop == VTERM_PROP_CURSORVISIBLE) of(user).cursor_visible_ = value->boolean != 0;
+        return 1;
+    }
+    static int bell(void* user)
+    {
+        ++of(user).bells_;
+        return 1;
+    }
+    static int control(unsigned char control, void* user)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "C0 0x%02X", control);
+        of(user).unhandled_.emplace_back(text);
+        return 1;
+    }
+    static int csi(const char* leader, const long arguments[], int count, const char* intermediates,
+                   char command, void* user)
+    {
+        std::string text = "CSI";
+        if (leader != nullptr && *leader != '\0') {
+            text += ' ';
+            text += leader;
+        }
+        for (int i = 0; i < count; ++i) {
+            text += i == 0 ? ' ' : ';';
+            if (!CSI_ARG_IS_MISSING(arguments[i])) text += std::to_string(CSI_ARG(arguments[i]));
+        }
+        if (intermediates != nullptr && *intermediates != '\0') {
+            text += ' ';
+            text += intermediates;
+        }
+        text += ' ';
+        text += command;
+        of(user).unhandled_.push_back(text);
+        return 1;
+    }
+    static int osc(const char* command, std::size_t length, void* user)
+    {
+        of(user).unhandled_.push_back("OSC " + std::string(command, length));
+        return 1;
+    }
+    static int dcs(const char* command, std::size_t length, void* user)
+    {
+        of(user).unhandled_.push_back("DCS " + std::string(command, length));
+        return 1;
+    }
+};
+
+namespace {
+
+const VTermScreenCallbacks screen_callbacks = {
+    nullptr,                            // damage
+    nullptr,                            // moverect
+    nullptr,                            // movecursor
+    VtermScreenCallbacks::settermprop,  // settermprop
+    VtermScreenCallbacks::bell,         // bell
+    nullptr,                            // resize
+    nullptr,                            // sb_pushline
+    nullptr,                            // sb_popline
+};
+
+const VTermParserCallbacks unrecognised_callbacks = {
+    nullptr,                        // text
+    VtermScreenCallbacks::control,  // control
+    nullptr,                        // escape
+    VtermScreenCallbacks::csi,      // csi
+    VtermScreenCallbacks::osc,      // osc
+    VtermScreenCallbacks::dcs,      // dcs
+    nullptr,                        // resize
+};
+
+}  // namespace
+
+VtermScreen::VtermScreen(int rows, int columns, bool utf8)
+    : terminal_(vterm_new(rows, columns)), screen_(nullptr), rows_(rows), columns_(columns)
+{
+    vterm_set_utf8(terminal_, utf8 ? 1 : 0);
+    screen_ = vterm_obtain_screen(terminal_);
+    vterm_screen_set_callbacks(screen_, &screen_callbacks, this);
+    vterm_screen_set_unrecognised_fallbacks(screen_, &unrecognised_callbacks, this);
+    vterm_screen_reset(screen_, 1);
+}
+
+VtermScreen::~VtermScreen()
+{
+    vterm_free(terminal_);
+}
+
+void VtermScreen::feed(std::string_view bytes)
+{
+    vterm_input_write(terminal_, bytes.data(), bytes.size());
+}
+
+TerminalCell VtermScreen::cell(int row, int column) const
+{
+    VTermScreenCell found{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &found);
+    TerminalCell cell;
+    if (found.chars[0] == 0) {
+        cell.text.push_back(' ');
+    } else if (found.chars[0] != static_cast<std::uint32_t>(-1)) {
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && found.chars[i] != 0; ++i) {
+            append_utf8(cell.text, found.chars[i]);
+        }
+    }
+    cell.foreground = terminal_colour(screen_, found.fg, true);
+    cell.background = terminal_colour(screen_, found.bg, false);
+    cell.blink = found.attrs.blink != 0;
+    return cell;
+}
+
+std::vector<std::string> VtermScreen::lines() const
+{
+    std::vector<std::string> lines;
+    for (int row = 0; row < rows_; ++row) {
+        std::string line;
+        for (int column = 0; column < columns_; ++column) line += cell(row, column).text;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+int VtermScreen::cursor_row() const
+{
+    VTermPos position;
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+    return position.row;
+}
+
+int VtermScreen::cursor_column() const
+{
+    VTermPos position;
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+    return position.col;
+}
