@@ -1,0 +1,105 @@
+#include "reader/zykeread.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader/answer_text.h"
+#include "reader/record_load.h"
+#include "reader/report.h"
+
+#ifndef ZYKEREAD_VERSION
+#error "the build gives the version as ZYKEREAD_VERSION"
+#endif
+
+namespace {
+
+enum class Format { answers, raw, json, csv };
+
+constexpr const char* usage_text =
+    "Usage: zykeread [--raw | --json | --csv] FILE...\n"
+    "Show the answers held in ZyKE Productions application records (zyke_app.*).\n"
+    "\n"
+    "      --raw      every slot of each record byte for byte, with its length\n"
+    "      --json     one JSON object per file, per line: the answers as meant and their bytes\n"
+    "      --csv      a header row, then one row per file (RFC 4180)\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Without an option the answers are shown as the applicant meant them: Backspaces applied,\n"
+    "keys without a character by name (\u27E8Left\u27E9), control bytes as ^X.\n"
+    "Exit status: 0 when every file is a record, 1 when some file is not (the others are still\n"
+    "shown), 2 for wrong usage. See zykeread(1).\n";
+
+int usage_error(std::ostream& err, const std::string& message)
+{
+    err << "zykeread: " << message << "\nTry 'zykeread --help' for more information.\n";
+    return 2;
+}
+
+}  // namespace
+
+int run_zykeread(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    Format format = Format::answers;
+    const char* format_option = nullptr;
+    std::vector<const char*> files;
+    bool options_done = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (options_done || argument.size() < 2 || argument[0] != '-') {
+            files.push_back(argv[index]);
+        } else if (argument == "--") {
+            options_done = true;
+        } else if (argument == "-h" || argument == "--help") {
+            out << usage_text;
+            return 0;
+        } else if (argument == "-V" || argument == "--version") {
+            out << "zykeread " ZYKEREAD_VERSION "\n";
+            return 0;
+        } else if (argument == "--raw" || argument == "--json" || argument == "--csv") {
+            if (format_option != nullptr && argument != format_option) {
+                return usage_error(err, std::string(format_option) + " and " + std::string(argument) +
+                                            " cannot be given together");
+            }
+            format_option = argv[index];
+            format = argument == "--raw" ? Format::raw : argument == "--json" ? Format::json : Format::csv;
+        } else {
+            return usage_error(err, "unknown option '" + printable_name(argument) + "'");
+        }
+    }
+    if (files.empty()) return usage_error(err, "no file given");
+
+    if (format == Format::csv) write_csv_header(out);
+    int status = 0;
+    bool first_shown = true;
+    for (const char* file : files) {
+        RecordBytes record;
+        const std::string fault = load_record(file, record);
+        if (!fault.empty()) {
+            out.flush();  // keeps the order of good and bad files when both streams are one terminal
+            err << "zykeread: " << printable_name(file) << ": " << fault << '\n';
+            status = 1;
+            continue;
+        }
+        switch (format) {
+            case Format::answers:
+                if (!first_shown) out << '\n';
+                write_answers(out, file, record);
+                break;
+            case Format::raw:
+                if (!first_shown) out << '\n';
+                write_raw(out, file, record);
+                break;
+            case Format::json:
+                write_json(out, file, record);
+                break;
+            case Format::csv:
+                write_csv_row(out, file, record);
+                break;
+        }
+        first_shown = false;
+    }
+    out.flush();
+    return status;
+}
