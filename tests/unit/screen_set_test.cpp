@@ -474,6 +474,10 @@ TEST(ScreenSet, UploadDrawsItsBoxesTextsAndNumbers)
     DrawnScreen screen = drawn(Screen::upload);
     apply_rules(screen, Screen::upload);
     expect_numbers(screen, board_phone_national, board_phone_international);
+    // The title box's border is mostly white in columns 36-45.
+    int white = 0;
+    for (int column = 36; column <= 45; ++column) white += screen.attribute(column, 2) == 0x0F ? 1 : 0;
+    EXPECT_GE(white, 8);
 
     // Each row is written up to its last drawn column, and no further.
     const std::vector<std::uint8_t> marked = marked_decode(upload_screen.bytes, upload_screen.length);
