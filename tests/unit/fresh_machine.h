@@ -6,7 +6,6 @@
 #include "application/form_input.h"
 #include "console/text_console.h"
 #include "palette/palette.h"
-#include "pc/memory/memory_files.h"
 #include "pc/memory/memory_platform.h"
 
 inline void fresh_machine(std::uint8_t mode_number = 3, std::uint8_t rows = 25)
@@ -16,7 +15,6 @@ inline void fresh_machine(std::uint8_t mode_number = 3, std::uint8_t rows = 25)
     reset_program();
     reset_palette();
     reset_application();
-    memory_files_reset();
 }
 
 // The character and attribute of the cell at column x, row y (1-based, 80-column rows).

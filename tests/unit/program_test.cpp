@@ -15,6 +15,13 @@ std::string standard_output()
     return {memory_standard_output, memory_standard_output_length};
 }
 
+// A whole run from a fresh machine with no file yet.
+void fresh_run(std::uint8_t mode_number = 3, std::uint8_t rows = 25)
+{
+    fresh_machine(mode_number, rows);
+    memory_files_reset();
+}
+
 int run_to_end()
 {
     try {
@@ -83,7 +90,7 @@ TEST(ErrorStop, PendingBreakTurnsAnErrorStopIntoABreakStopWithoutMessage)
 
 TEST(ProgramSequence, BreakAtTheIntroLeavesTheIntroInStandardColours)
 {
-    fresh_machine();
+    fresh_run();
     pc_dac[7][0] = 10;  // a start palette unlike the standard one
     memory_type_break();
     EXPECT_EQ(run_to_end(), 255);
@@ -99,7 +106,7 @@ TEST(ProgramSequence, BreakAtTheIntroLeavesTheIntroInStandardColours)
 
 TEST(ProgramSequence, OperatingSystemBreakEndsSilentlyWith255)
 {
-    fresh_machine();
+    fresh_run();
     memory_type_os_break();
     EXPECT_EQ(run_to_end(), 255);
     EXPECT_EQ(standard_output(), "");
@@ -108,7 +115,7 @@ TEST(ProgramSequence, OperatingSystemBreakEndsSilentlyWith255)
 
 TEST(ProgramSequence, WholeRunEndsInTheStartModeAndColours)
 {
-    fresh_machine(3, 28);
+    fresh_run(3, 28);
     for (int index = 0; index < 256; ++index) pc_dac[index][2] = static_cast<std::uint8_t>(index % 64);
     std::uint8_t start_dac[256][3];
     std::memcpy(start_dac, pc_dac, sizeof start_dac);
@@ -133,7 +140,7 @@ TEST(ProgramSequence, WholeRunEndsInTheStartModeAndColours)
 
 TEST(ProgramSequence, ExtendedKeyAtTheIntroBecomesTheHandlesFirstKey)
 {
-    fresh_machine();
+    fresh_run();
     memory_type_extended(75);  // the left arrow: 0 ends the intro's wait, 75 stays pending
     type_plain_application();
     memory_type_key(' ');
@@ -145,7 +152,7 @@ TEST(ProgramSequence, ExtendedKeyAtTheIntroBecomesTheHandlesFirstKey)
 
 TEST(ProgramSequence, KeyTypedDuringTheFirstFadeEndsTheIntroWaitAtOnce)
 {
-    fresh_machine();
+    fresh_run();
     memory_set_frame_hook([] {
         if (memory_frames_waited == 10) pc_key_buffer_push('x');
     });
@@ -157,7 +164,7 @@ TEST(ProgramSequence, KeyTypedDuringTheFirstFadeEndsTheIntroWaitAtOnce)
 
 TEST(ProgramSequence, BreakDuringTheLastFadeComesAfterTheCredits)
 {
-    fresh_machine();
+    fresh_run();
     memory_set_frame_hook([] {
         if (memory_frames_waited == 3 * 64 + 10) pc_signal_break();
     });
