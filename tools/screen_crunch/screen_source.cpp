@@ -332,14 +332,13 @@ ScreenSource parse_screen_source(std::string_view text, const std::string& file_
         }
     }
 
-    const std::string whole = file_name;
-    if (source.image_name.empty()) fail(whole, "the screen has no \"screen NAME\" line");
-    if (source.rows == 0) fail(whole, "the screen has no \"rows N\" line");
-    if (!have_glyphs || !have_colours) fail(whole, "the screen needs a glyph layer and a colour layer");
+    if (source.image_name.empty()) fail(file_name, "the screen has no \"screen NAME\" line");
+    if (source.rows == 0) fail(file_name, "the screen has no \"rows N\" line");
+    if (!have_glyphs || !have_colours) fail(file_name, "the screen needs a glyph layer and a colour layer");
     for (const NumberSlot& slot : source.numbers) {
         if (source.row_cells[static_cast<std::size_t>(slot.row - 1)].size() <
             static_cast<std::size_t>(slot.last_column)) {
-            fail(whole, "row " + std::to_string(slot.row) + " must be written up to column " +
+            fail(file_name, "row " + std::to_string(slot.row) + " must be written up to column " +
                             std::to_string(slot.last_column) + " to hold its number");
         }
     }
