@@ -1,0 +1,231 @@
+// Whole-process figures of zykeapp on a pseudo-terminal, each reported as a ratio to its ideal.
+//
+// A fade is timed on the terminal's side, from what arrives on the screen, over the fade after
+// the intro (white text on black, 80x25, then the 80x50 form):
+//   key_to_form   the key is sent -> the form's last update (cursor in the handle's box) is read;
+//                 divided by 64/70 s. The key is sent 0.5 ms after one of the program's frame
+//                 starts, so the fade's first retrace wait lasts a whole frame and a perfect clock
+//                 gives 64 frames less 0.5 ms: 0.9995. (At a random moment it would be 63-64.)
+//   step_pacing   the first dimmed frame -> the form, divided by 62/70 s. Each retrace wait
+//                 presents what the step before it wrote, so step 1 shows at the second frame
+//                 start and the form follows the 64th at once: 62 frame intervals between them.
+//   start_fade    the program's first output (sent as it starts its frame clock) -> the intro,
+//                 the first fade, when the terminal's screen as found is left alone: 64/70 s.
+// Run with the program to measure in $ZYKEAPP (default: the zykeapp of this build tree).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/pty_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double frame_seconds = 1.0 / 70.0;
+
+std::string zykeapp()
+{
+    if (const char* program = std::getenv("ZYKEAPP")) return program;
+    char self[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, length > 0 ? static_cast<std::size_t>(length) : 0);
+    return path.substr(0, path.rfind('/')) + "/../src/zykeapp";
+}
+
+std::string cell_text(const VtermScreen& s, int x, int y, int length)
+{
+    std::string text;
+    for (int column = x; column < x + length; ++column) text += s.cell(y - 1, column - 1).text;
+    return text;
+}
+
+bool intro_shown(const VtermScreen& s)
+{
+    return cell_text(s, 21, 19, 39) == "ZyKE Productions Membership Application" && s.cursor_visible();
+}
+
+bool form_ready(const VtermScreen& s)
+{
+    return cell_text(s, 29, 4, 6) == "Handle" && cell_text(s, 1, 50, 1) == "└" && s.cursor_visible() &&
+           s.cursor_row() == 3 && s.cursor_column() == 39;
+}
+
+bool white_z(const VtermScreen& s)
+{
+    const TerminalColour colour = s.cell(18, 20).foreground;
+    return colour.red == 255 && colour.green == 255 && colour.blue == 255;
+}
+
+double seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// Every cell's text and colours, for comparing a screen with another.
+std::vector<std::string> whole_screen(const VtermScreen& s)
+{
+    std::vector<std::string> cells;
+    for (int row = 0; row < s.rows(); ++row) {
+        for (int column = 0; column < s.columns(); ++column) {
+            const TerminalCell cell = s.cell(row, column);
+            cells.push_back(cell.text + "/" + std::to_string(cell.foreground.red) + "," +
+                            std::to_string(cell.foreground.green) + "," +
+                            std::to_string(cell.foreground.blue) + "/" + std::to_string(cell.background.red) +
+                            "," + std::to_string(cell.background.green) + "," +
+                            std::to_string(cell.background.blue));
+        }
+    }
+    return cells;
+}
+
+struct FadeTiming {
+    bool ok = false;
+    std::string error;
+    double start_fade = 0;  // first output -> intro
+    double key_to_form = 0;
+    double first_step_to_form = 0;
+    std::size_t fade_bytes = 0;  // what the terminal read from the key to the form
+    int frames_seen = 0;         // distinct levels of the white text on the way down
+    std::vector<std::string> form;
+};
+
+// One run up to the form; read_rate 0 reads the terminal's side as fast as it comes.
+FadeTiming time_intro_fade(std::size_t read_rate)
+{
+    FadeTiming timing;
+    PtyOptions options;
+    options.program = zykeapp();
+    options.rows = 50;
+    PtySession app(options);
+    if (read_rate != 0) app.set_read_rate(read_rate);
+
+    Clock::time_point first_output{}, intro{}, first_step{}, form{};
+    bool stepping = false;
+    int last_level = -1;
+    app.on_output([&] {
+        const Clock::time_point now = Clock::now();
+        const VtermScreen& s = app.screen();
+        if (first_output == Clock::time_point{}) first_output = now;
+        if (intro == Clock::time_point{} && intro_shown(s)) intro = now;
+        if (!stepping) return;
+        if (form == Clock::time_point{} && form_ready(s)) form = now;
+        if (form != Clock::time_point{}) return;
+        const int level = s.cell(18, 20).foreground.red;
+        if (!white_z(s) && first_step == Clock::time_point{}) first_step = now;
+        if (level != last_level && !white_z(s)) ++timing.frames_seen;
+        last_level = level;
+    });
+    if (!app.wait_until(intro_shown, "the intro", 10s)) {
+        timing.error = "no intro";
+        return timing;
+    }
+    app.settle(100ms);
+    // The key goes out just after one of the program's frame starts, so that the fade's first
+    // retrace wait takes a whole frame, as 64 retraces do. The frame clock's epoch is when the
+    // program sent its first output.
+    const auto frame =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame_seconds));
+    const auto frames_so_far = (Clock::now() - first_output) / frame + 1;
+    std::this_thread::sleep_until(first_output + frames_so_far * frame + 500us);
+    const std::size_t before = app.terminal_output().size();
+    stepping = true;
+    const Clock::time_point key = Clock::now();
+    app.send(" ");
+    if (!app.wait_until(form_ready, "the form", 10s)) {
+        timing.error = "no form";
+        return timing;
+    }
+    app.settle(100ms);  // nothing more may come: the form's last frame has been read
+    timing.fade_bytes = app.terminal_output().size() - before;
+    timing.start_fade = seconds(intro - first_output);
+    timing.key_to_form = seconds(form - key);
+    timing.first_step_to_form = seconds(form - first_step);
+    timing.form = whole_screen(app.screen());
+    timing.ok = first_step != Clock::time_point{};
+    if (!timing.ok) timing.error = "no dimmed frame seen";
+    app.send("\x03");
+    app.wait_exit(5s);
+    return timing;
+}
+
+void report_fade(benchmark::State& state, std::size_t read_rate)
+{
+    const FadeTiming reference = read_rate != 0 ? time_intro_fade(0) : FadeTiming{};
+    double key_to_form = 0, pacing = 0, start = 0, bytes = 0, frames = 0, exact = 0;
+    for (auto _ : state) {
+        const FadeTiming timing = time_intro_fade(read_rate);
+        if (!timing.ok) {
+            state.SkipWithError(timing.error.c_str());
+            return;
+        }
+        state.SetIterationTime(timing.key_to_form);
+        key_to_form += timing.key_to_form / (64 * frame_seconds);
+        pacing += timing.first_step_to_form / (62 * frame_seconds);
+        start += timing.start_fade / (64 * frame_seconds);
+        bytes += static_cast<double>(timing.fade_bytes);
+        frames += timing.frames_seen;
+        if (read_rate != 0) exact += timing.form == reference.form ? 1 : 0;
+    }
+    const auto average = [](double sum) {
+        return benchmark::Counter(sum, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["key_to_form"] = average(key_to_form);
+    state.counters["step_pacing"] = average(pacing);
+    state.counters["start_fade"] = average(start);
+    state.counters["fade_bytes"] = average(bytes);
+    state.counters["frames_seen"] = average(frames);
+    if (read_rate != 0) state.counters["final_frame_exact"] = average(exact);
+}
+
+void BM_FadeLocalPty(benchmark::State& state)
+{
+    report_fade(state, 0);
+}
+BENCHMARK(BM_FadeLocalPty)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// The terminal's side read at 256 KB/s, as over a slow link: frames that cannot go out are
+// skipped, the last one must still come out exact (compared cell by cell with a local run's).
+void BM_FadeAt256KBps(benchmark::State& state)
+{
+    report_fade(state, 256 * 1024);
+}
+BENCHMARK(BM_FadeAt256KBps)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// CPU time / wall time of the zykeapp process while it waits for a key at the intro, over 3 s,
+// from its time on a CPU in /proc/<pid>/schedstat (nanoseconds).
+void BM_IdleCpuAtKeyWait(benchmark::State& state)
+{
+    double ratio = 0, cpu_ns = 0;
+    for (auto _ : state) {
+        PtyOptions options;
+        options.program = zykeapp();
+        PtySession app(options);
+        if (!app.wait_until(intro_shown, "the intro", 10s)) {
+            state.SkipWithError("no intro");
+            return;
+        }
+        app.settle(200ms);
+        const Clock::time_point wall_start = Clock::now();
+        const std::chrono::nanoseconds cpu_start = app.cpu_time();
+        while (Clock::now() - wall_start < 3s) app.pump(50ms);
+        const std::chrono::nanoseconds cpu_used = app.cpu_time() - cpu_start;
+        const double wall = seconds(Clock::now() - wall_start);
+        state.SetIterationTime(wall);
+        ratio += std::chrono::duration<double>(cpu_used).count() / wall;
+        cpu_ns += static_cast<double>(cpu_used.count());
+        app.send("\x03");
+        app.wait_exit(5s);
+    }
+    state.counters["cpu_per_wall"] = benchmark::Counter(ratio, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ns"] = benchmark::Counter(cpu_ns, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_IdleCpuAtKeyWait)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,66 @@
+#pragma once
+
+// What the end-to-end tests look for on the terminal: the four screens by texts of theirs that
+// stay put, cells and the cursor in the screen's own 1-based columns and rows.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "support/pty_session.h"
+
+// The text of `length` cells from column x of row y, both 1-based.
+inline std::string text_at(const VtermScreen& screen, int x, int y, int length)
+{
+    std::string text;
+    for (int column = x; column < x + length; ++column) text += screen.cell(y - 1, column - 1).text;
+    return text;
+}
+
+inline TerminalCell cell_at(const VtermScreen& screen, int x, int y)
+{
+    return screen.cell(y - 1, x - 1);
+}
+
+// The cursor on column x of row y and shown: an update has ended there.
+inline bool cursor_at(const VtermScreen& screen, int x, int y)
+{
+    return screen.cursor_visible() && screen.cursor_column() == x - 1 && screen.cursor_row() == y - 1;
+}
+
+inline bool intro_shown(const VtermScreen& screen)
+{
+    return text_at(screen, 21, 19, 39) == "ZyKE Productions Membership Application" &&
+           text_at(screen, 24, 25, 33) == "-=≡> Kick·Any·Key·To·Proceed <≡=-";
+}
+
+inline bool form_shown(const VtermScreen& screen)
+{
+    return text_at(screen, 1, 1, 1) == "┌" && text_at(screen, 80, 50, 1) == "┘" &&
+           text_at(screen, 29, 4, 6) == "Handle" && text_at(screen, 39, 4, 1) == "[" &&
+           text_at(screen, 61, 4, 1) == "]" && text_at(screen, 17, 23, 18) == "Any Other Comments";
+}
+
+inline bool upload_shown(const VtermScreen& screen)
+{
+    return text_at(screen, 29, 5, 22) == "That Was The Hard Part" &&
+           text_at(screen, 33, 24, 15) == "Code ■ KoBaLTiN";
+}
+
+inline bool credits_shown(const VtermScreen& screen)
+{
+    return text_at(screen, 28, 1, 15) == "K o B a L T i N" && text_at(screen, 24, 5, 7) == "Z·y·K·ε";
+}
+
+// A field's dots from its first column: the box of `dots` cells on row y, as the form draws it.
+inline std::string dots(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "·";
+    return text;
+}
+
+inline bool rgb_is(const TerminalColour& colour, int red, int green, int blue)
+{
+    return colour.index < 0 && colour.red == red && colour.green == green && colour.blue == blue;
+}

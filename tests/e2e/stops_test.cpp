@@ -1,0 +1,171 @@
+// The ways a run ends early: the break key, the operating system's break signals, a terminal
+// that goes away, a record file that cannot be made, and no terminal at all. Each gives the
+// terminal back as it found it.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <ostream>
+#include <regex>
+#include <string>
+
+#include "e2e/app_screen.h"
+
+namespace {
+
+void expect_terminal_as_found(PtySession& app)
+{
+    EXPECT_TRUE(same_terminal_mode(app.terminal_mode(), app.initial_terminal_mode()))
+        << "found: " << describe(app.initial_terminal_mode()) << "\nleft:  " << describe(app.terminal_mode());
+}
+
+bool form_waits_on_handle(const VtermScreen& s)
+{
+    return form_shown(s) && cursor_at(s, 40, 4);
+}
+
+// Starts a run and brings it to the form's first question.
+void go_to_form(PtySession& app)
+{
+    ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+    app.send("x");
+    ASSERT_TRUE(app.wait_until(form_waits_on_handle, "the form"));
+}
+
+TEST(Stops, BreakAtTheIntroWritesCaretCAndEnds255)
+{
+    PtySession app;
+    ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+    app.send(keys::ctrl_c);  // the line discipline makes it SIGINT: ISIG stays on
+    EXPECT_EQ(app.wait_exit(), exited_with(255));
+
+    const VtermScreen& screen = app.screen();
+    EXPECT_EQ(text_at(screen, 1, 1, 3), "^C ") << screen_text(screen);
+    // set_text_color(0) came before the wait: black on the intro's black.
+    EXPECT_TRUE(rgb_is(cell_at(screen, 1, 1).foreground, 0, 0, 0));
+    EXPECT_TRUE(rgb_is(cell_at(screen, 2, 1).background, 0, 0, 0));
+    EXPECT_TRUE(cursor_at(screen, 1, 2)) << screen_text(screen);
+    EXPECT_TRUE(intro_shown(screen)) << "the break stop leaves the screen as it is";
+    expect_terminal_as_found(app);
+    EXPECT_TRUE(app.directory_entries().empty());
+    EXPECT_EQ(app.standard_output(), "");
+}
+
+TEST(Stops, BreakAfterTheHandleLeavesAnEmptyRecordFile)
+{
+    PtySession app;
+    go_to_form(app);
+    app.type("Bo\r");
+    ASSERT_TRUE(
+        app.wait_until([](const VtermScreen& s) { return cursor_at(s, 40, 6); }, "the second question"));
+    app.send(keys::ctrl_c);
+    EXPECT_EQ(app.wait_exit(), exited_with(255));
+
+    EXPECT_EQ(app.directory_entries(), std::vector<std::string>{"zyke_app._Bo"});
+    EXPECT_EQ(app.read_file("zyke_app._Bo"), "");
+    const VtermScreen& screen = app.screen();
+    EXPECT_EQ(text_at(screen, 40, 6, 3), "^C·") << screen_text(screen);
+    EXPECT_TRUE(cursor_at(screen, 1, 7)) << screen_text(screen);
+    EXPECT_TRUE(form_shown(screen)) << "the display stays at 50 rows";
+    expect_terminal_as_found(app);
+}
+
+// SIGTERM and SIGHUP stand for the operating system's break: status 255, nothing written.
+struct OsBreakCase {
+    const char* name;
+    int signal;
+    bool in_form;  // at the form's key wait after the handle; otherwise at the intro's
+    friend void PrintTo(const OsBreakCase& c, std::ostream* out)
+    {
+        *out << c.name;
+    }
+};
+
+class OsBreak : public testing::TestWithParam<OsBreakCase> {};
+
+TEST_P(OsBreak, EndsWith255AndWritesNothing)
+{
+    PtySession app;
+    if (GetParam().in_form) {
+        go_to_form(app);
+        app.type("Raven\r");
+        ASSERT_TRUE(
+            app.wait_until([](const VtermScreen& s) { return cursor_at(s, 40, 6); }, "the second question"));
+    } else {
+        ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+        app.settle();
+    }
+    const std::vector<std::string> shown = app.screen().lines();
+    app.send_signal(GetParam().signal);
+    EXPECT_EQ(app.wait_exit(), exited_with(255));
+    EXPECT_EQ(app.screen().lines(), shown) << screen_text(app.screen());
+    EXPECT_TRUE(app.screen().cursor_visible());
+    expect_terminal_as_found(app);
+    EXPECT_EQ(app.standard_output(), "");
+    if (GetParam().in_form) {
+        EXPECT_EQ(app.read_file("zyke_app.Rav"), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OsBreak,
+                         testing::Values(OsBreakCase{"TermAtIntro", SIGTERM, false},
+                                         OsBreakCase{"HupAtIntro", SIGHUP, false},
+                                         OsBreakCase{"TermInForm", SIGTERM, true},
+                                         OsBreakCase{"HupInForm", SIGHUP, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The link drops: the master side closes, the program's side is hung up (SIGHUP, then reads give
+// end of file). It must end promptly rather than spin on a dead terminal.
+TEST(Stops, TerminalGoneEndsTheRunPromptly)
+{
+    PtySession app;
+    ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+    app.close_master();
+    const auto closed = std::chrono::steady_clock::now();
+    const ProcessEnd end = app.wait_exit(3s);
+    EXPECT_TRUE(end == exited_with(255) || (!end.exited && end.signal == SIGHUP)) << describe(end);
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, 2s);
+}
+
+// A directory in the way of "zyke_app.___" (the handle is Enter alone): the create fails with
+// access denied, even for root.
+TEST(Stops, RecordFileThatCannotBeCreatedStopsWithRuntimeError005)
+{
+    TemporaryDirectory directory;
+    ASSERT_EQ(mkdir((directory.path() + "/zyke_app.___").c_str(), 0755), 0);
+    PtyOptions options;
+    options.working_directory = directory.path();
+    PtySession app(options);
+    go_to_form(app);
+    app.send(keys::enter);
+    EXPECT_EQ(app.wait_exit(), exited_with(5));
+
+    const std::string message = app.standard_output();
+    EXPECT_TRUE(std::regex_match(message, std::regex("Runtime error 005 at [^\r\n]+\\.\r\n"))) << message;
+    // The run stopped right after the handle's Enter: the cursor is where that Enter put it.
+    const VtermScreen& screen = app.screen();
+    EXPECT_TRUE(form_shown(screen)) << screen_text(screen);
+    EXPECT_TRUE(cursor_at(screen, 1, 4)) << screen_text(screen);
+    EXPECT_EQ(text_at(screen, 39, 6, 23), "[" + dots(21) + "]");
+    EXPECT_EQ(app.directory_entries(), std::vector<std::string>{"zyke_app.___"});
+    struct stat in_the_way {};
+    ASSERT_EQ(stat((directory.path() + "/zyke_app.___").c_str(), &in_the_way), 0);
+    EXPECT_TRUE(S_ISDIR(in_the_way.st_mode));
+    expect_terminal_as_found(app);
+}
+
+TEST(Stops, NoTerminalToRunOn)
+{
+    TemporaryDirectory directory;
+    const DetachedRun run = run_without_terminal(program_under_test(), directory.path());
+    EXPECT_EQ(run.end, exited_with(1));
+    EXPECT_EQ(run.standard_error, "zykeapp: no terminal to run on\n");
+    EXPECT_EQ(run.standard_output, "");
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::is_empty(directory.path(), error)) << "it created something";
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Whole runs of zykeapp on an 80x50 pseudo-terminal, typed as a terminal sends the keys, from
+// the first fade to the credits: the screens, the echoes, the record file byte by byte, the exit
+// status and the terminal's settings afterwards.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "e2e/app_screen.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// A record slot of the given capacity: the length byte, the characters, zeros to the end.
+void append_slot(std::string& record, std::size_t capacity, const std::string& characters)
+{
+    ASSERT_LE(characters.size(), capacity);
+    record += static_cast<char>(characters.size());
+    record += characters;
+    record.append(capacity - characters.size(), '\0');
+}
+
+// Types a field's keys and waits until the form has taken them all: the cursor stands on the
+// next question's box.
+void answer(PtySession& app, std::string_view keys, int next_x, int next_y)
+{
+    app.type(keys);
+    app.wait_until([&](const VtermScreen& s) { return cursor_at(s, next_x, next_y); },
+                   "the cursor on column " + std::to_string(next_x) + ", row " + std::to_string(next_y));
+}
+
+void expect_echo_colours(const VtermScreen& screen, int x, int y)
+{
+    const TerminalCell cell = cell_at(screen, x, y);
+    EXPECT_TRUE(rgb_is(cell.foreground, 85, 85, 85))
+        << "the echo at column " << x << ", row " << y << " is not dark grey in 24-bit colour";
+    EXPECT_TRUE(rgb_is(cell.background, 0, 0, 0));
+}
+
+// The first run's answers as the form shows them, read before the last fields.
+void expect_form_echoes(const VtermScreen& screen)
+{
+    EXPECT_EQ(text_at(screen, 39, 4, 23), "[Raven" + dots(16) + "]");
+    EXPECT_EQ(text_at(screen, 39, 6, 23), "[Jhn" + dots(18) + "]");
+    EXPECT_EQ(text_at(screen, 39, 8, 14), "[0163 K2" + dots(5) + "]");  // 0 is a blank cell
+    EXPECT_EQ(text_at(screen, 39, 10, 28), "[Leeds ;" + dots(19) + "]");
+    EXPECT_EQ(text_at(screen, 39, 12, 23), "[Artist" + dots(15) + "]");
+    EXPECT_EQ(text_at(screen, 39, 13, 18), "[Two" + dots(13) + "]");
+    // 36 dots: keys 1-35 on columns 40-74, every later key on column 75; the bracket stays.
+    EXPECT_EQ(text_at(screen, 39, 15, 38), "[abcdefghijklmnopqrstuvwxyzABCDEFGHIZ]");
+    EXPECT_EQ(text_at(screen, 39, 18, 3), "[N]");
+    EXPECT_EQ(text_at(screen, 39, 20, 23), "[" + dots(21) + "]");  // not asked after "N"
+    EXPECT_EQ(text_at(screen, 39, 21, 14), "[" + dots(12) + "]");
+    for (const auto& [x, y] : {std::pair{40, 6}, {42, 6}, {44, 8}, {46, 10}, {75, 15}, {40, 18}}) {
+        expect_echo_colours(screen, x, y);
+    }
+    EXPECT_TRUE(rgb_is(cell_at(screen, 43, 6).foreground, 255, 255, 255)) << "a dot keeps its white";
+}
+
+TEST(WholeRun, AnswerNoFromIntroToCredits)
+{
+    PtySession app;  // 80x50, TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8
+    const termios before = app.terminal_mode();
+    const auto started = std::chrono::steady_clock::now();
+
+    ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+    // The intro follows the first fade of 64 frames at 70 Hz.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 800ms);
+    ASSERT_TRUE(
+        app.wait_until([](const VtermScreen& s) { return cursor_at(s, 1, 1); }, "the cursor at the top"));
+    // The intro is 80x25 on a 50-row terminal: the rows below are blank.
+    EXPECT_EQ(text_at(app.screen(), 1, 26, 80), std::string(80, ' '));
+    EXPECT_TRUE(rgb_is(cell_at(app.screen(), 21, 19).foreground, 255, 255, 255));
+    EXPECT_TRUE(app.directory_entries().empty());
+
+    app.send("x");
+    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return form_shown(s) && cursor_at(s, 40, 4); },
+                               "the form with the cursor in the handle's box"));
+    EXPECT_EQ(text_at(app.screen(), 40, 4, 21), dots(21));
+
+    answer(app, "Raven\r", 40, 6);
+    // The record file exists, empty, from the end of the handle on.
+    EXPECT_EQ(app.directory_entries(), std::vector<std::string>{"zyke_app.Rav"});
+    EXPECT_EQ(app.read_file("zyke_app.Rav"), "");
+
+    answer(app, "Jo\x7fhn\r", 40, 8);
+    app.type("0163");
+    app.send(keys::left);
+    answer(app, "2\r", 40, 10);
+    app.type("Leeds");
+    app.send(keys::f1);
+    answer(app, "\r", 40, 12);
+    answer(app, "Artist\r", 40, 13);
+    answer(app, "Two\r", 40, 15);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    answer(app, letters + "\r", 40, 18);
+    app.type("x");
+    ASSERT_TRUE(app.wait_until(
+        [](const VtermScreen& s) { return text_at(s, 40, 18, 1) == "X" && cursor_at(s, 40, 18); },
+        "the refused X and the question asked again"));
+    answer(app, "n", 40, 23);
+    expect_form_echoes(app.screen());
+    answer(app, "Hi\r", 40, 24);
+    answer(app, "\r", 40, 25);
+    app.type("Bye\r");
+    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
+                               "the upload screen"));
+
+    std::string record;
+    append_slot(record, 35, "Raven\r");
+    append_slot(record, 35, "Jo\x08hn\r");
+    append_slot(record, 20, "0163\x00\x4B"s + "2\r");
+    append_slot(record, 35, "Leeds\x00\x3B\r"s);
+    append_slot(record, 35, "Artist\r");
+    append_slot(record, 25, "Two\r");
+    append_slot(record, 50, letters.substr(0, 50));
+    record += 'N';
+    append_slot(record, 35, "");
+    append_slot(record, 20, "");
+    append_slot(record, 45, "Hi\r");
+    append_slot(record, 45, "\r");
+    append_slot(record, 45, "Bye\r");
+    ASSERT_EQ(record.size(), 438u);
+    EXPECT_EQ(app.directory_entries(), std::vector<std::string>{"zyke_app.Rav"});
+    EXPECT_EQ(app.read_file("zyke_app.Rav"), record);
+
+    app.send("\r");
+    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return credits_shown(s) && cursor_at(s, 1, 2); },
+                               "the credits with the cursor on row 2"));
+    EXPECT_EQ(app.wait_exit(), exited_with(0));
+    EXPECT_TRUE(same_terminal_mode(app.terminal_mode(), before))
+        << "before: " << describe(before) << "\nafter:  " << describe(app.terminal_mode());
+    const VtermScreen& screen = app.screen();
+    EXPECT_TRUE(credits_shown(screen)) << screen_text(screen);
+    EXPECT_TRUE(cursor_at(screen, 1, 2)) << screen_text(screen);
+    // A 50-row terminal starts as 80x50 and ends there: only the credits' rows are written.
+    EXPECT_EQ(text_at(screen, 1, 3, 80), std::string(80, ' '));
+    for (int y = 7; y <= 50; ++y) EXPECT_EQ(text_at(screen, 1, y, 80), std::string(80, ' ')) << "row " << y;
+    // The start colours are the standard ones: white frame lines, dark grey letters.
+    EXPECT_TRUE(rgb_is(cell_at(screen, 21, 1).foreground, 255, 255, 255));
+    EXPECT_TRUE(rgb_is(cell_at(screen, 24, 1).foreground, 85, 85, 85));
+    EXPECT_EQ(app.standard_output(), "");
+    EXPECT_EQ(app.standard_error(), "");
+}
+
+// "y" brings the board's two fields; control keys and keys without a character code go into the
+// record as the keyboard gave them.
+TEST(WholeRun, AnswerYesWithBoardFieldsAndControlKeys)
+{
+    PtySession app;
+    const termios before = app.terminal_mode();
+    ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+
+    // A key without a character code leaves its scan code for the form: Left is 0, then 75 ("K").
+    app.send(keys::left);
+    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return form_shown(s) && cursor_at(s, 41, 4); },
+                               "the form with the left arrow's K in the handle"));
+    EXPECT_EQ(text_at(app.screen(), 40, 4, 1), "K");
+
+    answer(app, "ob\r", 40, 6);
+    answer(app, "\r", 40, 8);
+    answer(app, "123\r", 40, 10);
+    answer(app, "York\r", 40, 12);
+    answer(app, "Coder\r", 40, 13);
+    answer(app, "Lots\r", 40, 15);
+    answer(app, "None\r", 40, 18);
+    answer(app, "y", 40, 20);
+    EXPECT_EQ(text_at(app.screen(), 40, 18, 2), "Y]");
+    answer(app, "Silent Quarters\r", 40, 21);
+    answer(app, "\r", 40, 23);
+
+    // Escape alone (no more bytes within the key parser's wait), then what would be a clear screen,
+    // and control keys that a cooked terminal would act on: Tab, Ctrl-Z, Ctrl-\, Ctrl-S, Ctrl-Q.
+    app.send(keys::escape);
+    app.settle(100ms);
+    answer(app, "[2J\t\x1a\x1c\x13\x11", 49, 23);
+    EXPECT_EQ(text_at(app.screen(), 40, 23, 10), "←[2J○→∟‼◄·");
+    expect_echo_colours(app.screen(), 40, 23);
+    EXPECT_TRUE(form_shown(app.screen())) << screen_text(app.screen());
+    answer(app, "\r", 40, 24);
+
+    // The bell beeps and keeps the cursor, so the backspace after it leaves the cursor in place.
+    app.type("ab\x07");
+    app.wait_until([](const VtermScreen& s) { return s.bells() == 1 && cursor_at(s, 42, 24); }, "the bell");
+    answer(app,
+           "\x7f"
+           "c\r",
+           40, 25);
+    EXPECT_EQ(text_at(app.screen(), 40, 24, 4), "abc·");
+
+    app.send(keys::f5);  // 0, then 63 ("?")
+    app.type("\r");
+    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
+                               "the upload screen"));
+
+    std::string record;
+    append_slot(record, 35, "Kob\r");
+    append_slot(record, 35, "\r");
+    append_slot(record, 20, "123\r");
+    append_slot(record, 35, "York\r");
+    append_slot(record, 35, "Coder\r");
+    append_slot(record, 25, "Lots\r");
+    append_slot(record, 50, "None\r");
+    record += 'Y';
+    append_slot(record, 35, "Silent Quarters\r");
+    append_slot(record, 20, "\r");
+    append_slot(record, 45, "\x1b[2J\t\x1a\x1c\x13\x11\r");
+    append_slot(record, 45,
+                "ab\x07\x08"
+                "c\r");
+    append_slot(record, 45, "\x00?\r"s);
+    ASSERT_EQ(record.size(), 438u);
+    EXPECT_EQ(app.directory_entries(), std::vector<std::string>{"zyke_app.Kob"});
+    EXPECT_EQ(app.read_file("zyke_app.Kob"), record);
+
+    app.send(keys::f1);
+    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return credits_shown(s) && cursor_at(s, 1, 2); },
+                               "the credits"));
+    EXPECT_EQ(app.wait_exit(), exited_with(0));
+    EXPECT_TRUE(same_terminal_mode(app.terminal_mode(), before))
+        << "before: " << describe(before) << "\nafter:  " << describe(app.terminal_mode());
+}
+
+}  // namespace

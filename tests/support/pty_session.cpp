@@ -1,0 +1,547 @@
+#include "support/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void set_flags(int descriptor, int status_flags)
+{
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | status_flags);
+    fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+}
+
+void close_if_open(int& descriptor)
+{
+    if (descriptor >= 0) close(descriptor);
+    descriptor = -1;
+}
+
+// Reads everything a non-blocking pipe holds now; false once it reached end of file.
+bool read_pipe(int descriptor, std::string& into)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got > 0) {
+            into.append(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return got < 0;  // EAGAIN: more may come; 0: the writer is gone
+        }
+    }
+}
+
+// The child's environment, made before fork so the child only calls exec.
+std::vector<std::string> environment_of(const PtyOptions& options, const std::string& home)
+{
+    std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home};
+    if (!options.term.empty()) environment.push_back("TERM=" + options.term);
+    if (!options.colorterm.empty()) environment.push_back("COLORTERM=" + options.colorterm);
+    if (!options.lang.empty()) environment.push_back("LANG=" + options.lang);
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LLVM_PROFILE_FILE"}) {
+        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    }
+    return environment;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// In the child, before exec: default signal handling and an empty mask, as a shell gives.
+void reset_signals_in_child()
+{
+    for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+ProcessEnd end_of(int wait_status)
+{
+    ProcessEnd end;
+    if (WIFEXITED(wait_status)) {
+        end.exited = true;
+        end.status = WEXITSTATUS(wait_status);
+    } else if (WIFSIGNALED(wait_status)) {
+        end.signal = WTERMSIG(wait_status);
+    }
+    return end;
+}
+
+std::string make_temporary_directory()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zyke-e2e-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp " << pattern << ": " << std::strerror(errno);
+    }
+    return pattern;
+}
+
+}  // namespace
+
+std::string describe(const ProcessEnd& end)
+{
+    if (end.exited) return "exit status " + std::to_string(end.status);
+    if (end.signal != 0) return std::string("killed by signal ") + strsignal(end.signal);
+    return "still running";
+}
+
+bool same_terminal_mode(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && a.c_line == b.c_line &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+std::string describe(const termios& mode)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "iflag %#o oflag %#o cflag %#o lflag %#o cc", mode.c_iflag, mode.c_oflag,
+                  mode.c_cflag, mode.c_lflag);
+    std::string result = text;
+    for (const cc_t c : mode.c_cc) result += " " + std::to_string(c);
+    return result;
+}
+
+std::string screen_text(const VtermScreen& screen)
+{
+    std::ostringstream out;
+    const std::vector<std::string> lines = screen.lines();
+    std::size_t shown = lines.size();
+    while (shown > 0 && lines[shown - 1].find_first_not_of(' ') == std::string::npos) --shown;
+    for (std::size_t row = 0; row < shown; ++row) {
+        std::string line = lines[row];
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        char number[24];
+        std::snprintf(number, sizeof number, "%3zu|", row + 1);
+        out << number << line << '\n';
+    }
+    if (shown < lines.size()) out << "rows " << shown + 1 << "-" << lines.size() << " blank\n";
+    out << "cursor at column " << screen.cursor_column() + 1 << ", row " << screen.cursor_row() + 1
+        << (screen.cursor_visible() ? ", visible" : ", hidden") << '\n';
+    return out.str();
+}
+
+std::string program_under_test()
+{
+    const char* program = std::getenv("ZYKEAPP");
+    if (program == nullptr || *program == '\0') {
+        ADD_FAILURE() << "ZYKEAPP is not set: it names the zykeapp to run (ctest sets it)";
+        return "/nonexistent/zykeapp";
+    }
+    return program;
+}
+
+TemporaryDirectory::TemporaryDirectory() : path_(make_temporary_directory()) {}
+
+TemporaryDirectory::~TemporaryDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+PtySession::PtySession(PtyOptions options) : options_(std::move(options))
+{
+    screen_ = std::make_unique<VtermScreen>(options_.rows, options_.columns, options_.screen_utf8);
+    if (options_.program.empty()) options_.program = program_under_test();
+    directory_ = options_.working_directory;
+    if (directory_.empty()) {
+        directory_ = make_temporary_directory();
+        own_directory_ = true;
+    }
+
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(options_.rows);
+    size.ws_col = static_cast<unsigned short>(options_.columns);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "openpty: " << std::strerror(errno);
+        return;
+    }
+    set_flags(master_, O_NONBLOCK);
+    set_flags(slave_, 0);
+    tcgetattr(slave_, &initial_mode_);
+
+    int out_pipe[2] = {-1, -1};
+    int err_pipe[2] = {-1, -1};
+    if (options_.standard_output == PtyOptions::Output::pipe && pipe(out_pipe) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    }
+    if (pipe(err_pipe) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+
+    std::vector<std::string> environment = environment_of(options_, directory_);
+    std::vector<char*> envp = pointers_to(environment);
+    std::vector<std::string> argument_texts = {options_.program};
+    argument_texts.insert(argument_texts.end(), options_.arguments.begin(), options_.arguments.end());
+    std::vector<char*> argv = pointers_to(argument_texts);
+    const std::string input = options_.standard_input;
+    const std::string output_file = options_.standard_output_file;
+    const PtyOptions::Output output = options_.standard_output;
+
+    pid_ = fork();
+    if (pid_ < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return;
+    }
+    if (pid_ == 0) {
+        reset_signals_in_child();
+        setsid();
+        if (ioctl(slave_, TIOCSCTTY, 0) != 0) _exit(126);
+        const int in = input.empty() ? slave_ : open(input.c_str(), O_RDONLY);
+        int out = slave_;
+        if (output == PtyOptions::Output::pipe) out = out_pipe[1];
+        if (output == PtyOptions::Output::file) {
+            out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
+        if (in < 0 || out < 0) _exit(126);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err_pipe[1], STDERR_FILENO);
+        for (int descriptor = 3; descriptor < 256; ++descriptor) close(descriptor);
+        if (chdir(directory_.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (out_pipe[1] >= 0) close(out_pipe[1]);
+    close(err_pipe[1]);
+    stdout_pipe_ = out_pipe[0];
+    stderr_pipe_ = err_pipe[0];
+    if (stdout_pipe_ >= 0) set_flags(stdout_pipe_, O_NONBLOCK);
+    if (stderr_pipe_ >= 0) set_flags(stderr_pipe_, O_NONBLOCK);
+}
+
+PtySession::~PtySession()
+{
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    close_if_open(master_);
+    close_if_open(slave_);
+    close_if_open(stdout_pipe_);
+    close_if_open(stderr_pipe_);
+    if (own_directory_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+}
+
+std::size_t PtySession::pump(std::chrono::milliseconds wait)
+{
+    if (master_ < 0) {
+        if (wait > 0ms) std::this_thread::sleep_for(wait);
+        return 0;
+    }
+    std::size_t budget = 1 << 16;
+    if (read_rate_ != 0) {
+        // A link of read_rate_ bytes a second, with no credit for the time it stood idle beyond
+        // a few milliseconds' worth.
+        const Clock::time_point now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - rate_start_).count();
+        const double allowed = elapsed * static_cast<double>(read_rate_) - static_cast<double>(rate_bytes_);
+        const double burst = static_cast<double>(read_rate_) / 250.0;
+        if (allowed > burst) {
+            rate_start_ = now - std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(burst / static_cast<double>(read_rate_)));
+            rate_bytes_ = 0;
+        }
+        const double capped = std::min(allowed, burst);
+        if (capped < 1.0) {
+            std::this_thread::sleep_for(wait > 0ms ? std::min<std::chrono::milliseconds>(wait, 1ms) : 0ms);
+            return 0;
+        }
+        budget = static_cast<std::size_t>(capped);
+    }
+
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return 0;
+    char buffer[1 << 16];
+    std::size_t taken = 0;
+    while (taken < budget) {
+        const ssize_t got = read(master_, buffer, std::min(sizeof buffer, budget - taken));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        const std::size_t count = static_cast<std::size_t>(got);
+        taken += count;
+        terminal_output_.append(buffer, count);
+        feed_screen(std::string_view(buffer, count));
+        if (read_rate_ != 0) rate_bytes_ += count;
+        if (on_output_) on_output_();
+    }
+    return taken;
+}
+
+// libvterm (0.1.4) garbles a UTF-8 character whose bytes come in two writes after ASCII text, as
+// a terminal never would: the unfinished end of a chunk waits for the next one.
+void PtySession::feed_screen(std::string_view bytes)
+{
+    if (!options_.screen_utf8) {
+        screen_->feed(bytes);
+        return;
+    }
+    utf8_carry_.append(bytes);
+    std::size_t complete = utf8_carry_.size();
+    for (std::size_t back = 1; back <= 3 && back <= utf8_carry_.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(utf8_carry_[utf8_carry_.size() - back]);
+        if (byte < 0x80) break;
+        if (byte < 0xC0) continue;  // a continuation byte: look further back for its lead
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        if (length > back) complete = utf8_carry_.size() - back;
+        break;
+    }
+    screen_->feed(std::string_view(utf8_carry_).substr(0, complete));
+    utf8_carry_.erase(0, complete);
+}
+
+void PtySession::set_read_rate(std::size_t bytes_per_second)
+{
+    read_rate_ = bytes_per_second;
+    rate_start_ = Clock::now();
+    rate_bytes_ = 0;
+}
+
+void PtySession::send(std::string_view bytes)
+{
+    while (!bytes.empty() && master_ >= 0) {
+        const ssize_t written = write(master_, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pump(1ms);  // the program's input is full: let it read while it writes
+        } else {
+            ADD_FAILURE() << "writing to the terminal: " << std::strerror(errno);
+            return;
+        }
+    }
+}
+
+void PtySession::type(std::string_view text, std::chrono::milliseconds gap)
+{
+    for (const char c : text) {
+        send(std::string_view(&c, 1));
+        const Clock::time_point until = Clock::now() + gap;
+        do pump(gap);
+        while (Clock::now() < until);
+    }
+}
+
+bool PtySession::wait_until(const std::function<bool(const VtermScreen&)>& condition, std::string_view what,
+                            std::chrono::milliseconds timeout)
+{
+    const Clock::time_point deadline = Clock::now() + timeout;
+    for (;;) {
+        if (condition(*screen_)) return true;
+        if (Clock::now() >= deadline) break;
+        pump(2ms);
+    }
+    ADD_FAILURE() << "timed out after " << timeout.count() << " ms waiting for " << what << " ("
+                  << (running() ? "the program is running" : "the program has ended: " + describe(end_))
+                  << ")\n"
+                  << screen_text(*screen_) << "standard error: " << standard_error();
+    return false;
+}
+
+void PtySession::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
+{
+    const Clock::time_point deadline = Clock::now() + timeout;
+    Clock::time_point last = Clock::now();
+    while (Clock::now() < deadline) {
+        if (pump(2ms) > 0) {
+            last = Clock::now();
+        } else if (Clock::now() - last >= quiet) {
+            return;
+        }
+    }
+}
+
+void PtySession::send_signal(int number)
+{
+    if (pid_ > 0 && !reaped_) kill(pid_, number);
+}
+
+void PtySession::close_master()
+{
+    close_if_open(master_);
+}
+
+bool PtySession::running()
+{
+    if (pid_ <= 0 || reaped_) return false;
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+        reaped_ = true;
+        end_ = end_of(status);
+        return false;
+    }
+    return true;
+}
+
+ProcessEnd PtySession::wait_exit(std::chrono::milliseconds timeout)
+{
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (running()) {
+        if (Clock::now() >= deadline) {
+            ADD_FAILURE() << "the program did not end within " << timeout.count() << " ms\n"
+                          << screen_text(*screen_);
+            return ProcessEnd{};
+        }
+        pump(2ms);
+        drain_pipes();
+    }
+    // What it wrote last is in the terminal's buffer already.
+    while (pump(0ms) > 0) {}
+    drain_pipes();
+    return end_;
+}
+
+termios PtySession::terminal_mode() const
+{
+    termios mode{};
+    if (slave_ >= 0 && tcgetattr(slave_, &mode) != 0) {
+        ADD_FAILURE() << "tcgetattr: " << std::strerror(errno);
+    }
+    return mode;
+}
+
+void PtySession::drain_pipes()
+{
+    if (stdout_pipe_ >= 0 && !read_pipe(stdout_pipe_, stdout_text_)) close_if_open(stdout_pipe_);
+    if (stderr_pipe_ >= 0 && !read_pipe(stderr_pipe_, stderr_text_)) close_if_open(stderr_pipe_);
+}
+
+const std::string& PtySession::standard_output()
+{
+    drain_pipes();
+    return stdout_text_;
+}
+
+const std::string& PtySession::standard_error()
+{
+    drain_pipes();
+    return stderr_text_;
+}
+
+std::chrono::nanoseconds PtySession::cpu_time() const
+{
+    // schedstat's first field is the time on a CPU in nanoseconds, finer than stat's ticks.
+    std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
+    long long on_cpu = 0;
+    if (schedstat >> on_cpu) return std::chrono::nanoseconds(on_cpu);
+
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t after_name = text.rfind(')');
+    if (after_name == std::string::npos) return std::chrono::nanoseconds(-1);
+    std::istringstream fields(text.substr(after_name + 2));
+    std::string field;
+    long long user = 0, system = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14) user = std::stoll(field);
+        if (index == 15) system = std::stoll(field);
+    }
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return std::chrono::nanoseconds((user + system) * 1'000'000'000LL / ticks);
+}
+
+std::string PtySession::read_file(const std::string& name) const
+{
+    std::ifstream file(directory_ + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> PtySession::directory_entries() const
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+DetachedRun run_without_terminal(const std::string& program, const std::string& directory,
+                                 std::chrono::milliseconds timeout)
+{
+    DetachedRun run;
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return run;
+    }
+    PtyOptions defaults;
+    std::vector<std::string> environment = environment_of(defaults, directory);
+    std::vector<char*> envp = pointers_to(environment);
+    std::vector<std::string> argument_texts = {program};
+    std::vector<char*> argv = pointers_to(argument_texts);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        reset_signals_in_child();
+        setsid();  // a new session has no controlling terminal
+        const int null = open("/dev/null", O_RDONLY);
+        if (null < 0) _exit(126);
+        dup2(null, STDIN_FILENO);
+        dup2(out_pipe[1], STDOUT_FILENO);
+        dup2(err_pipe[1], STDERR_FILENO);
+        for (int descriptor = 3; descriptor < 256; ++descriptor) close(descriptor);
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    set_flags(out_pipe[0], O_NONBLOCK);
+    set_flags(err_pipe[0], O_NONBLOCK);
+    const Clock::time_point deadline = Clock::now() + timeout;
+    int status = 0;
+    bool done = false;
+    while (!done) {
+        done = waitpid(pid, &status, WNOHANG) == pid;
+        if (!done && Clock::now() >= deadline) {
+            ADD_FAILURE() << "the program without a terminal did not end within " << timeout.count() << " ms";
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        read_pipe(out_pipe[0], run.standard_output);
+        read_pipe(err_pipe[0], run.standard_error);
+        if (!done) std::this_thread::sleep_for(2ms);
+    }
+    read_pipe(out_pipe[0], run.standard_output);
+    read_pipe(err_pipe[0], run.standard_error);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    run.end = end_of(status);
+    return run;
+}
