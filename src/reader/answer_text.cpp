@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pc/terminal/cp437.h"
+#include "pc/cp437.h"
 #include "reader/key_names.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "pc/terminal/cp437.h"
+#include "pc/cp437.h"
 #include "pc/terminal/presenter.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "pc/terminal/cp437.h"
+#include "pc/cp437.h"
 #include "support/terminal_output.h"
 #include "support/vterm_screen.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "pc/terminal/cp437.h"
+#include "pc/cp437.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "pc/terminal/key_parser.h"
 
-#include "pc/terminal/cp437.h"
+#include "pc/cp437.h"
 
 namespace {
 

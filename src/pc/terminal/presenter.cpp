@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/terminal/cp437.h"
+#include "pc/cp437.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pc/terminal/cp437.h"
+#include "pc/cp437.h"
 
 // Code page 437 as the PC's character generator draws it. Cell values 0x00-0x1F and 0x7F are
 // glyphs here (smileys, arrows, the house), not controls: a cell only ever holds pictures.
