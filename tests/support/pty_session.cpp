@@ -293,33 +293,11 @@ std::size_t PtySession::pump(std::chrono::milliseconds wait)
         const std::size_t count = static_cast<std::size_t>(got);
         taken += count;
         terminal_output_.append(buffer, count);
-        feed_screen(std::string_view(buffer, count));
+        screen_->feed(std::string_view(buffer, count));
         if (read_rate_ != 0) rate_bytes_ += count;
         if (on_output_) on_output_();
     }
     return taken;
-}
-
-// libvterm (0.1.4) garbles a UTF-8 character whose bytes come in two writes after ASCII text, as
-// a terminal never would: the unfinished end of a chunk waits for the next one.
-void PtySession::feed_screen(std::string_view bytes)
-{
-    if (!options_.screen_utf8) {
-        screen_->feed(bytes);
-        return;
-    }
-    utf8_carry_.append(bytes);
-    std::size_t complete = utf8_carry_.size();
-    for (std::size_t back = 1; back <= 3 && back <= utf8_carry_.size(); ++back) {
-        const auto byte = static_cast<unsigned char>(utf8_carry_[utf8_carry_.size() - back]);
-        if (byte < 0x80) break;
-        if (byte < 0xC0) continue;  // a continuation byte: look further back for its lead
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-        if (length > back) complete = utf8_carry_.size() - back;
-        break;
-    }
-    screen_->feed(std::string_view(utf8_carry_).substr(0, complete));
-    utf8_carry_.erase(0, complete);
 }
 
 void PtySession::set_read_rate(std::size_t bytes_per_second)

@@ -174,7 +174,6 @@ public:
 
 private:
     void drain_pipes();
-    void feed_screen(std::string_view bytes);
 
     PtyOptions options_;
     std::unique_ptr<VtermScreen> screen_;
@@ -189,7 +188,6 @@ private:
     bool reaped_ = false;
     ProcessEnd end_{};
     std::string terminal_output_;
-    std::string utf8_carry_;  // the start of a UTF-8 character whose other bytes have not come
     std::string stdout_text_;
     std::string stderr_text_;
     std::size_t read_rate_ = 0;

@@ -121,7 +121,7 @@ const VTermParserCallbacks unrecognised_callbacks = {
 }  // namespace
 
 VtermScreen::VtermScreen(int rows, int columns, bool utf8)
-    : terminal_(vterm_new(rows, columns)), screen_(nullptr), rows_(rows), columns_(columns)
+    : terminal_(vterm_new(rows, columns)), screen_(nullptr), rows_(rows), columns_(columns), utf8_(utf8)
 {
     vterm_set_utf8(terminal_, utf8 ? 1 : 0);
     screen_ = vterm_obtain_screen(terminal_);
@@ -135,9 +135,26 @@ VtermScreen::~VtermScreen()
     vterm_free(terminal_);
 }
 
+// libvterm (0.1.4) garbles a UTF-8 character whose bytes come in two writes after ASCII text, as
+// a terminal never would: the unfinished end of a piece waits for the next one.
 void VtermScreen::feed(std::string_view bytes)
 {
-    vterm_input_write(terminal_, bytes.data(), bytes.size());
+    if (!utf8_) {
+        vterm_input_write(terminal_, bytes.data(), bytes.size());
+        return;
+    }
+    utf8_carry_.append(bytes);
+    std::size_t complete = utf8_carry_.size();
+    for (std::size_t back = 1; back <= 3 && back <= utf8_carry_.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(utf8_carry_[utf8_carry_.size() - back]);
+        if (byte < 0x80) break;
+        if (byte < 0xC0) continue;  // a continuation byte: look further back for its lead
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        if (length > back) complete = utf8_carry_.size() - back;
+        break;
+    }
+    vterm_input_write(terminal_, utf8_carry_.data(), complete);
+    utf8_carry_.erase(0, complete);
 }
 
 TerminalCell VtermScreen::cell(int row, int column) const

@@ -37,6 +37,7 @@ public:
     VtermScreen(const VtermScreen&) = delete;
     VtermScreen& operator=(const VtermScreen&) = delete;
 
+    // Bytes as the terminal receives them, in pieces of any size.
     void feed(std::string_view bytes);
 
     int rows() const
@@ -75,6 +76,8 @@ private:
     int rows_;
     int columns_;
     bool cursor_visible_ = true;
+    bool utf8_;
+    std::string utf8_carry_;  // the start of a UTF-8 character whose other bytes have not come
     int bells_ = 0;
     std::vector<std::string> unhandled_;
 };
