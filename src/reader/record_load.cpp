@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "reader/answer_text.h"
-#include "reader/record_fields.h"
+#include "application/form_fields.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ std::string record_fault(const RecordBytes& record)
                    ", not \"Y\" or \"N\"";
         }
         if (value > field.width) {
-            return not_a_record + "the length byte of " + record_field_names[index].name + where + " is " +
+            return not_a_record + "the length byte of " + form_fields[index].record_field + where + " is " +
                    std::to_string(value) + ", above its capacity of " + std::to_string(field.width);
         }
     }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "application/form_fields.h"
 #include "reader/answer_text.h"
-#include "reader/record_fields.h"
 
 namespace {
 
@@ -23,30 +23,20 @@ Answer answer(const RecordBytes& record, std::size_t index)
     const FieldSpec& field = form_fields[index];
     const bool asked = field.asked == FieldAsked::always || record[offsetof(AppRecord, is_sysop)] == 'Y';
     const std::uint8_t* at = record.data() + field.record_offset;
-    if (field.kind == FieldKind::yes_no) return {field, record_field_names[index].name, at, 1, asked};
-    return {field, record_field_names[index].name, at + 1, at[0], asked};
+    if (field.kind == FieldKind::yes_no) return {field, form_fields[index].record_field, at, 1, asked};
+    return {field, form_fields[index].record_field, at + 1, at[0], asked};
 }
 
-consteval std::size_t longest_prompt()
+// The widest of one text member of the field table, for lining the answers up.
+consteval std::size_t longest(const char* FieldSpec::*text)
 {
-    std::size_t longest = 0;
+    std::size_t longest_length = 0;
     for (const FieldSpec& field : form_fields) {
         std::size_t length = 0;
-        while (field.label[length] != '\0') ++length;
-        if (length > longest) longest = length;
+        while ((field.*text)[length] != '\0') ++length;
+        if (length > longest_length) longest_length = length;
     }
-    return longest;
-}
-
-consteval std::size_t longest_name()
-{
-    std::size_t longest = 0;
-    for (const RecordFieldName& field : record_field_names) {
-        std::size_t length = 0;
-        while (field.name[length] != '\0') ++length;
-        if (length > longest) longest = length;
-    }
-    return longest;
+    return longest_length;
 }
 
 std::string padded(std::string text, std::size_t width)
@@ -85,7 +75,7 @@ void write_answers(std::ostream& out, std::string_view file, const RecordBytes& 
             if (text.empty()) {
                 unlabelled_gap += '\n';
             } else {
-                out << unlabelled_gap << "  " << padded("", longest_prompt() + 2) << text << '\n';
+                out << unlabelled_gap << "  " << padded("", longest(&FieldSpec::label) + 2) << text << '\n';
                 unlabelled_gap.clear();
             }
             continue;
@@ -94,7 +84,7 @@ void write_answers(std::ostream& out, std::string_view file, const RecordBytes& 
         if (text.empty()) {
             out << "  " << prompt << '\n';
         } else {
-            out << "  " << padded(prompt, longest_prompt() + 2) << text << '\n';
+            out << "  " << padded(prompt, longest(&FieldSpec::label) + 2) << text << '\n';
         }
     }
 }
@@ -108,8 +98,8 @@ void write_raw(std::ostream& out, std::string_view file, const RecordBytes& reco
         if (shown.field.kind == FieldKind::text) {
             size = std::to_string(shown.length) + "/" + std::to_string(shown.field.width);
         }
-        out << "  " << padded(shown.name, longest_name() + 1) << padded(right_aligned(size, 5), 7)
-            << quoted_bytes(shown.characters, shown.length);
+        out << "  " << padded(shown.name, longest(&FieldSpec::record_field) + 1)
+            << padded(right_aligned(size, 5), 7) << quoted_bytes(shown.characters, shown.length);
         if (shown.field.kind == FieldKind::text) {
             // A record that the program wrote holds zeros there; anything else is shown in full.
             const std::uint8_t* rest = shown.characters + shown.length;
@@ -141,7 +131,7 @@ void write_json(std::ostream& out, std::string_view file, const RecordBytes& rec
 void write_csv_header(std::ostream& out)
 {
     out << "file";
-    for (const RecordFieldName& field : record_field_names) out << ',' << field.name;
+    for (const FieldSpec& field : form_fields) out << ',' << field.record_field;
     out << "\r\n";
 }
 

@@ -14,7 +14,7 @@
 
 #include "../reader/output_checks.h"
 #include "reader/answer_text.h"
-#include "reader/record_fields.h"
+#include "application/form_fields.h"
 #include "reader/record_load.h"
 #include "reader/report.h"
 
@@ -52,7 +52,7 @@ void check_json(const std::string& json, const std::string& name, const RecordBy
     for (std::size_t index = 0; index < form_field_count; ++index) {
         const FieldSpec& field = form_fields[index];
         const Slot slot = slot_of(record, field);
-        const nlohmann::json& answer = object["answers"][record_field_names[index].name];
+        const nlohmann::json& answer = object["answers"][form_fields[index].record_field];
         check(answer["bytes"] == hex_bytes(slot.characters, slot.length));
         check(answer["text"] == meant_text(slot.characters, slot.length));
         check(answer["asked"] == asked(record, field));
@@ -72,7 +72,7 @@ void check_raw(const std::string& raw, const RecordBytes& record)
         std::istringstream words(line);
         std::string name;
         words >> name;
-        check(name == record_field_names[index].name);
+        check(name == form_fields[index].record_field);
         if (field.kind == FieldKind::text) {
             std::string size;
             words >> size;
