@@ -13,7 +13,7 @@ int wake_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t resize_flag;
 volatile std::sig_atomic_t continue_flag;
 
-constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGPIPE, SIGXFSZ};
+constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP, SIGPIPE, SIGXFSZ};
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction previous_handled[sizeof handled_signals / sizeof handled_signals[0]];
 struct sigaction previous_fatal[sizeof fatal_signals / sizeof fatal_signals[0]];
@@ -42,6 +42,12 @@ void on_signal(int number)
         break;
     case SIGCONT:
         continue_flag = 1;
+        break;
+    case SIGTSTP:
+        // Suspended from outside (Ctrl-Z itself is a key): the shell gets its terminal back as it
+        // was, and SIGCONT brings raw mode and a full redraw.
+        tty_emergency_restore();
+        raise(SIGSTOP);
         break;
     default:
         break;
