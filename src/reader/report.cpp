@@ -50,15 +50,29 @@ std::string right_aligned(const std::string& text, std::size_t width)
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
-std::string csv_cell(const std::string& text)
+std::string csv_quoted(const std::string& text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string out = "\"";
     for (char character : text) {
         if (character == '"') out += '"';
         out += character;
     }
     return out + "\"";
+}
+
+// A spreadsheet takes a cell that opens with = + - @ (or a tab or CR) as a formula, and an
+// applicant chooses every answer: such a cell is opened with an apostrophe, which spreadsheets
+// read as "text follows", and quoted.
+bool opens_like_a_formula(const std::string& text)
+{
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+std::string csv_cell(const std::string& text)
+{
+    if (opens_like_a_formula(text)) return csv_quoted("'" + text);
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    return csv_quoted(text);
 }
 
 }  // namespace

@@ -400,6 +400,24 @@ TEST_F(ZykeReadRecords, CsvQuotesCellsWithCommasAndQuotes)
         "\"Crest, \"\"Pulse\"\"\",Y,The Hive,01632 960111,Hello there,second line,third\r\n");
 }
 
+TEST_F(ZykeReadRecords, CsvOpensAnswersThatLookLikeFormulasWithAnApostrophe)
+{
+    write_file("zyke_app.Kay", record_bytes('Y', {{handle, "Kay\r"},
+                                                  {real_name, "=HYPERLINK(\"http://x\")\r"},
+                                                  {voice_phone, "+44 1632\r"},
+                                                  {town_county, "-1\r"},
+                                                  {position, "@SUM(A1)\r"},
+                                                  {groups, "a=b\r"}}));
+    const auto rows = parse_csv(zykeread({"--csv", "zyke_app.Kay"}).out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][1], "Kay");
+    EXPECT_EQ(rows[1][2], "'=HYPERLINK(\"http://x\")");
+    EXPECT_EQ(rows[1][3], "'+44 1632");
+    EXPECT_EQ(rows[1][4], "'-1");
+    EXPECT_EQ(rows[1][5], "'@SUM(A1)");
+    EXPECT_EQ(rows[1][7], "a=b") << "only the opening character counts";
+}
+
 TEST_F(ZykeReadRecords, RawShowsLengthsCapacitiesAndBytesBehindTheLength)
 {
     std::string record = record_of(record_cases[3]);
