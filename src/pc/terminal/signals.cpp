@@ -13,7 +13,7 @@ int wake_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t resize_flag;
 volatile std::sig_atomic_t continue_flag;
 
-constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP, SIGPIPE, SIGXFSZ};
+constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP, SIGPIPE};
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction previous_handled[sizeof handled_signals / sizeof handled_signals[0]];
 struct sigaction previous_fatal[sizeof fatal_signals / sizeof fatal_signals[0]];
@@ -79,9 +79,8 @@ void signals_install()
     if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     for (std::size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
         const int number = handled_signals[i];
-        // A broken pipe and a file grown past its limit become error returns, not deaths.
-        const bool ignore = number == SIGPIPE || number == SIGXFSZ;
-        install(number, ignore ? SIG_IGN : on_signal, previous_handled[i]);
+        // A broken pipe becomes an error return, not a death (the files ignore SIGXFSZ likewise).
+        install(number, number == SIGPIPE ? SIG_IGN : on_signal, previous_handled[i]);
     }
     for (std::size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
         install(fatal_signals[i], on_fatal_signal, previous_fatal[i]);
