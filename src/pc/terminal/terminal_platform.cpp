@@ -98,13 +98,20 @@ void add_output(const char* bytes, std::size_t length)
     send_update();
 }
 
-void resize()
+// The terminal's size, or the classic 80x24 when it does not say.
+void terminal_size(std::uint16_t& rows, std::uint16_t& columns)
 {
-    std::uint16_t rows = 0, columns = 0;
     if (!tty_window_size(rows, columns)) {
         rows = 24;
         columns = 80;
     }
+}
+
+// A full redraw at the size the terminal has now.
+void resize()
+{
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
     presenter_reset(terminal.shown, rows, columns);
 }
 
@@ -112,10 +119,11 @@ void handle_signal_flags()
 {
     signals_drain_wake();
     if (signals_take_continue()) {
-        // Whatever ran while the program was stopped may have changed the modes and the screen.
+        // Whatever ran while the program was stopped may have changed the modes, the size and the
+        // screen: raw mode again, and a full redraw at the size the terminal has now.
         tty_enter_raw_mode();
         add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
-        presenter_invalidate(terminal.shown);
+        resize();
     }
     if (signals_take_resize()) resize();
 }
@@ -188,8 +196,13 @@ void wait_for_events(std::int64_t deadline_ns)
     }
     const int ready = ppoll(fds, count, timeout_pointer, nullptr);
     if (ready > 0 && count == 2) {
-        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) read_input();
+        if (fds[1].revents & POLLIN) read_input();
         if (fds[1].revents & POLLOUT) send_update();
+        // A hang-up stays readable for ever: what came before it is read, then the link is gone.
+        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            read_input();
+            if (!terminal.lost) terminal_gone();
+        }
     }
     handle_signal_flags();
     feed_keys();
@@ -225,11 +238,8 @@ void pc_start()
     terminal.encoding = detect_glyph_encoding();
     key_parser_reset(terminal.parser);
 
-    std::uint16_t rows = 0, columns = 0;
-    if (!tty_window_size(rows, columns)) {
-        rows = 24;
-        columns = 80;
-    }
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
     // The screen as found counts as 80x25 colour text, or 80x50 on a taller terminal.
     pc_reset_display(3, rows > 25 ? 50 : 25);
     presenter_reset(terminal.shown, rows, columns);
