@@ -64,3 +64,12 @@ inline bool rgb_is(const TerminalColour& colour, int red, int green, int blue)
 {
     return colour.index < 0 && colour.red == red && colour.green == green && colour.blue == blue;
 }
+
+// Types a field's keys and waits until the form has taken them all: the cursor stands on the
+// next question's box. False (and a test failure) when it does not get there.
+inline bool answer(PtySession& app, std::string_view keys, int next_x, int next_y)
+{
+    app.type(keys);
+    return app.wait_until([&](const VtermScreen& s) { return cursor_at(s, next_x, next_y); },
+                          "the cursor on column " + std::to_string(next_x) + ", row " + std::to_string(next_y));
+}

@@ -10,14 +10,6 @@
 
 namespace {
 
-void answer(PtySession& app, std::string_view keys, int next_x, int next_y)
-{
-    app.type(keys);
-    ASSERT_TRUE(
-        app.wait_until([&](const VtermScreen& s) { return cursor_at(s, next_x, next_y); },
-                       "the cursor on column " + std::to_string(next_x) + ", row " + std::to_string(next_y)));
-}
-
 TEST(ReaderRoundTrip, ZykereadGivesBackTheTypedAnswers)
 {
     PtySession app;

@@ -24,15 +24,6 @@ void append_slot(std::string& record, std::size_t capacity, const std::string& c
     record.append(capacity - characters.size(), '\0');
 }
 
-// Types a field's keys and waits until the form has taken them all: the cursor stands on the
-// next question's box.
-void answer(PtySession& app, std::string_view keys, int next_x, int next_y)
-{
-    app.type(keys);
-    app.wait_until([&](const VtermScreen& s) { return cursor_at(s, next_x, next_y); },
-                   "the cursor on column " + std::to_string(next_x) + ", row " + std::to_string(next_y));
-}
-
 void expect_echo_colours(const VtermScreen& screen, int x, int y)
 {
     const TerminalCell cell = cell_at(screen, x, y);
