@@ -138,6 +138,29 @@ TEST(ProgramSequence, WholeRunEndsInTheStartModeAndColours)
     EXPECT_FALSE(memory_file.open);
 }
 
+TEST(ProgramSequence, StartModeDecidesHowTheCreditsEndUp)
+{
+    // A 40-column start: each 80-column row of the credits shows over two rows of the display.
+    fresh_run(1, 25);
+    memory_type_key(' ');
+    type_plain_application();
+    memory_type_key(' ');
+    EXPECT_EQ(run_to_end(), 0);
+    EXPECT_EQ(current_text_mode(), 1);
+    EXPECT_EQ(char_at(21, 1), 0xB3) << "the box's left side, credits row 1, column 21";
+    EXPECT_EQ(char_at(2, 2), 'N') << "credits row 1, column 42: the handle's last letter";
+    EXPECT_EQ(char_at(21, 3), 0xC0) << "credits row 2 starts on display row 3";
+
+    // A graphics mode at start is replaced by mode 3 before anything is recorded.
+    fresh_run(0x13, 25);
+    memory_type_key(' ');
+    type_plain_application();
+    memory_type_key(' ');
+    EXPECT_EQ(run_to_end(), 0);
+    EXPECT_EQ(start_mode, 3);
+    EXPECT_EQ(current_text_mode(), 3);
+}
+
 TEST(ProgramSequence, ExtendedKeyAtTheIntroBecomesTheHandlesFirstKey)
 {
     fresh_run();
