@@ -13,8 +13,8 @@
 #include <string>
 
 #include "../reader/output_checks.h"
-#include "reader/answer_text.h"
 #include "application/form_fields.h"
+#include "reader/answer_text.h"
 #include "reader/record_load.h"
 #include "reader/report.h"
 
@@ -90,16 +90,25 @@ void check_raw(const std::string& raw, const RecordBytes& record)
     check(!std::getline(lines, line));
 }
 
+// What a spreadsheet cell holds for text: text that opens like a formula gets an apostrophe.
+std::string as_cell(const std::string& text)
+{
+    const bool formula =
+        !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    return formula ? "'" + text : text;
+}
+
 void check_csv(const std::string& csv, const std::string& name, const RecordBytes& record)
 {
     check(terminal_safety_fault(csv, true).empty());
     const auto rows = parse_csv(csv);
     check(rows.size() == 1 && rows[0].size() == 1 + form_field_count);
-    check(rows[0][0] == printable_name(name));
+    check(rows[0][0] == as_cell(printable_name(name)));
     for (std::size_t index = 0; index < form_field_count; ++index) {
         const FieldSpec& field = form_fields[index];
         const Slot slot = slot_of(record, field);
-        check(rows[0][1 + index] == (asked(record, field) ? meant_text(slot.characters, slot.length) : ""));
+        check(rows[0][1 + index] ==
+              (asked(record, field) ? as_cell(meant_text(slot.characters, slot.length)) : ""));
     }
 }
 
