@@ -63,20 +63,21 @@ void line_feed()
 void put_char(std::uint8_t character)
 {
     switch (character) {
-    case 7:
-        pc_beep();
-        return;
-    case 8:
-        if (console.cursor_x > 1) place_cursor(static_cast<std::uint8_t>(console.cursor_x - 1), console.cursor_y);
-        return;
-    case 10:
-        line_feed();
-        return;
-    case 13:
-        place_cursor(1, console.cursor_y);
-        return;
-    default:
-        break;
+        case 7:
+            pc_beep();
+            return;
+        case 8:
+            if (console.cursor_x > 1)
+                place_cursor(static_cast<std::uint8_t>(console.cursor_x - 1), console.cursor_y);
+            return;
+        case 10:
+            line_feed();
+            return;
+        case 13:
+            place_cursor(1, console.cursor_y);
+            return;
+        default:
+            break;
     }
     const std::size_t offset = cell_offset(console.cursor_x, console.cursor_y);
     pc_cell_memory[offset] = character;

@@ -7,8 +7,7 @@ PcDisplay pc_display;
 std::uint8_t pc_dac[256][3];
 
 // The VGA's attribute controller maps colour 6 to DAC 20 (brown) and 8-15 to the bright block.
-const std::uint8_t pc_attribute_palette[16] = {0,  1,  2,  3,  4,  5,  20, 7,
-                                               56, 57, 58, 59, 60, 61, 62, 63};
+const std::uint8_t pc_attribute_palette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 namespace {
 

@@ -120,8 +120,7 @@ void pc_write_standard_output(const char* text, std::size_t length);
 // Creates or truncates an ordinary file in the current directory for writing.
 std::uint16_t pc_file_create(const char* name, int& handle);
 // One write; stored receives how many bytes the file system took.
-std::uint16_t pc_file_write(int handle, const std::uint8_t* bytes, std::size_t count,
-                            std::size_t& stored);
+std::uint16_t pc_file_write(int handle, const std::uint8_t* bytes, std::size_t count, std::size_t& stored);
 // Flushes the file's data to the device.
 std::uint16_t pc_file_sync(int handle);
 std::uint16_t pc_file_close(int handle);

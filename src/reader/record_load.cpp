@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "reader/answer_text.h"
 #include "application/form_fields.h"
+#include "reader/answer_text.h"
 
 namespace {
 

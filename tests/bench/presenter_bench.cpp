@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/pc.h"
 #include "pc/cp437.h"
+#include "pc/pc.h"
 #include "pc/terminal/presenter.h"
 
 namespace {

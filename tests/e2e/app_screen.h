@@ -70,6 +70,7 @@ inline bool rgb_is(const TerminalColour& colour, int red, int green, int blue)
 inline bool answer(PtySession& app, std::string_view keys, int next_x, int next_y)
 {
     app.type(keys);
-    return app.wait_until([&](const VtermScreen& s) { return cursor_at(s, next_x, next_y); },
-                          "the cursor on column " + std::to_string(next_x) + ", row " + std::to_string(next_y));
+    return app.wait_until(
+        [&](const VtermScreen& s) { return cursor_at(s, next_x, next_y); },
+        "the cursor on column " + std::to_string(next_x) + ", row " + std::to_string(next_y));
 }

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Literals before the first code below 32 go to consecutive cells with attribute 0; within the
     // first row nothing later can write over them, since a line code moves to the next row.
-    for (std::size_t cell = 0; cell < 80 && cell < stream.size() && stream[cell] >= 32 && 2 * cell + 1 < destination_size;
-         ++cell) {
+    for (std::size_t cell = 0;
+         cell < 80 && cell < stream.size() && stream[cell] >= 32 && 2 * cell + 1 < destination_size; ++cell) {
         check(destination[2 * cell] == stream[cell]);
         check(destination[2 * cell + 1] == 0);
     }

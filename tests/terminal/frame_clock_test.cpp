@@ -13,14 +13,14 @@ TEST(FrameClock, NextFrameStartIsStrictlyLaterAndOnTheSeventiethOfASecond)
         std::int64_t now;
         std::int64_t expected;
     } cases[] = {
-        {epoch, epoch + second / 70},                              // at a frame start: the next one
-        {epoch + 1, epoch + second / 70},                          // just after it
-        {epoch + second / 70 - 1, epoch + second / 70},            // just before the next
+        {epoch, epoch + second / 70},                    // at a frame start: the next one
+        {epoch + 1, epoch + second / 70},                // just after it
+        {epoch + second / 70 - 1, epoch + second / 70},  // just before the next
         {epoch + second / 70, epoch + 2 * second / 70},
-        {epoch + second / 140 * 3, epoch + 2 * second / 70},       // in mid-frame
-        {epoch + second, epoch + 71 * second / 70},                // frame 70 starts on the second
+        {epoch + second / 140 * 3, epoch + 2 * second / 70},             // in mid-frame
+        {epoch + second, epoch + 71 * second / 70},                      // frame 70 starts on the second
         {epoch + 3600 * second, epoch + (3600 * 70 + 1) * second / 70},  // no drift after an hour
-        {epoch - 7, epoch},                                        // before the epoch
+        {epoch - 7, epoch},                                              // before the epoch
     };
     for (const auto& c : cases) {
         EXPECT_EQ(next_frame_start_ns(epoch, c.now), c.expected) << "now " << c.now - epoch;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/pc.h"
 #include "pc/cp437.h"
+#include "pc/pc.h"
 #include "support/terminal_output.h"
 #include "support/vterm_screen.h"
 

@@ -14,9 +14,18 @@ constexpr std::uint8_t untouched = 0xEE;
 struct Cells {
     std::vector<std::uint8_t> bytes;
     explicit Cells(std::size_t rows = 4) : bytes(rows * 160, untouched) {}
-    std::span<std::uint8_t> all() { return bytes; }
-    std::uint8_t character(std::size_t cell) const { return bytes[cell * 2]; }
-    std::uint8_t attribute(std::size_t cell) const { return bytes[cell * 2 + 1]; }
+    std::span<std::uint8_t> all()
+    {
+        return bytes;
+    }
+    std::uint8_t character(std::size_t cell) const
+    {
+        return bytes[cell * 2];
+    }
+    std::uint8_t attribute(std::size_t cell) const
+    {
+        return bytes[cell * 2 + 1];
+    }
 };
 
 void decode(const std::vector<std::uint8_t>& stream, std::span<std::uint8_t> destination)
@@ -107,8 +116,7 @@ TEST(CrunchedDecoder, CellsPastTheDestinationEndAreDropped)
 {
     Cells cells(2);
     std::vector<std::uint8_t> guarded(cells.bytes.size() + 64, untouched);
-    decode({15, 26, 255, '#', 24, 24, 24, 'x'},
-           std::span<std::uint8_t>(guarded.data(), cells.bytes.size()));
+    decode({15, 26, 255, '#', 24, 24, 24, 'x'}, std::span<std::uint8_t>(guarded.data(), cells.bytes.size()));
     EXPECT_EQ(guarded[cells.bytes.size() - 2], '#');
     for (std::size_t byte = cells.bytes.size(); byte < guarded.size(); ++byte) {
         ASSERT_EQ(guarded[byte], untouched) << byte;

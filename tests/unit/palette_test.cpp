@@ -48,7 +48,9 @@ TEST_F(Palette, FadeLowersEveryComponentByOneAStepFor64Steps)
 
     ASSERT_EQ(frames.size(), 65u) << "64 retraces, and the state after the last step";
     EXPECT_EQ(memory_frames_waited, 64u);
-    const auto entry = [](int step, int index) { return frames[static_cast<std::size_t>(step)][static_cast<std::size_t>(index)]; };
+    const auto entry = [](int step, int index) {
+        return frames[static_cast<std::size_t>(step)][static_cast<std::size_t>(index)];
+    };
     EXPECT_EQ(entry(0, 1), start[1]) << "the first step waits for its retrace before any change";
     EXPECT_EQ(entry(62, 1), (std::array<std::uint8_t, 3>{1, 1, 1}));
     EXPECT_EQ(entry(63, 1), (std::array<std::uint8_t, 3>{0, 0, 0}));
@@ -71,7 +73,8 @@ TEST_F(Palette, EveryStartValueEndsBlack)
     for (std::size_t step = 0; step <= 64; ++step) {
         for (std::size_t index = 0; index < 256; ++index) {
             for (std::size_t component = 0; component < 3; ++component) {
-                const int expected = start[index][component] > step ? start[index][component] - static_cast<int>(step) : 0;
+                const int expected =
+                    start[index][component] > step ? start[index][component] - static_cast<int>(step) : 0;
                 ASSERT_EQ(frames[step][index][component], expected) << "step " << step << " entry " << index;
             }
         }

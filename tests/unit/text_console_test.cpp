@@ -24,7 +24,7 @@ struct GotoCase {
 TEST_F(TextConsole, GotoXyMovesOnlyWithinTheScreen)
 {
     const GotoCase cases[] = {
-        {3, 0, 5, false},   {3, 81, 5, false},   {3, 1, 26, false},  {3, 80, 25, true},
+        {3, 0, 5, false},      {3, 81, 5, false},      {3, 1, 26, false}, {3, 80, 25, true},
         {0x103, 40, 50, true}, {0x103, 40, 51, false}, {1, 41, 1, false}, {1, 40, 25, true},
     };
     for (const GotoCase& c : cases) {
@@ -86,7 +86,8 @@ TEST_F(TextConsole, EchoStoresEveryOtherByteAndMovesOnControlCodes)
 {
     set_text_color(14);
     goto_xy(5, 3);
-    for (const std::uint8_t stored : {std::uint8_t{0}, std::uint8_t{9}, std::uint8_t{27}, std::uint8_t{'A'}}) {
+    for (const std::uint8_t stored :
+         {std::uint8_t{0}, std::uint8_t{9}, std::uint8_t{27}, std::uint8_t{'A'}}) {
         const std::uint8_t x = where_x();
         echo_char(stored);
         EXPECT_EQ(char_at(x, 3), stored);

@@ -339,7 +339,7 @@ ScreenSource parse_screen_source(std::string_view text, const std::string& file_
         if (source.row_cells[static_cast<std::size_t>(slot.row - 1)].size() <
             static_cast<std::size_t>(slot.last_column)) {
             fail(file_name, "row " + std::to_string(slot.row) + " must be written up to column " +
-                            std::to_string(slot.last_column) + " to hold its number");
+                                std::to_string(slot.last_column) + " to hold its number");
         }
     }
     return source;

@@ -97,16 +97,16 @@ void pc_wait_for_key()
     if (script_next == script_length) throw MemoryOutOfKeys{};
     const ScriptItem item = script[script_next++];
     switch (item.event) {
-    case ScriptEvent::key:
-        pc_key_buffer_push(item.entry);
-        break;
-    case ScriptEvent::break_key:
-        pc_signal_break();
-        break;
-    case ScriptEvent::os_break:
-        pc_signal_os_break();
-        pc_check_os_break();
-        break;
+        case ScriptEvent::key:
+            pc_key_buffer_push(item.entry);
+            break;
+        case ScriptEvent::break_key:
+            pc_signal_break();
+            break;
+        case ScriptEvent::os_break:
+            pc_signal_os_break();
+            pc_check_os_break();
+            break;
     }
 }
 

@@ -21,12 +21,12 @@ struct MemoryOutOfKeys {};
 void memory_platform_reset(std::uint8_t mode_number = 3, std::uint8_t rows = 25);
 
 // The key script, taken in order as the program waits for keys.
-void memory_type_entry(std::uint16_t entry);                   // a raw keyboard-buffer entry
-void memory_type_key(std::uint8_t character);                  // a key with a character code
-void memory_type_extended(std::uint8_t scan_code);             // a key without one: 0, then scan code
-void memory_type_text(const char* text);                       // one key per byte
-void memory_type_break();                                      // the break key at this point
-void memory_type_os_break();                                   // SIGTERM at this point
+void memory_type_entry(std::uint16_t entry);        // a raw keyboard-buffer entry
+void memory_type_key(std::uint8_t character);       // a key with a character code
+void memory_type_extended(std::uint8_t scan_code);  // a key without one: 0, then scan code
+void memory_type_text(const char* text);            // one key per byte
+void memory_type_break();                           // the break key at this point
+void memory_type_os_break();                        // SIGTERM at this point
 std::size_t memory_keys_left();
 
 // Called at every frame (after the clock moved, before pc_wait_frame returns), for tests that

@@ -1,8 +1,8 @@
 #include "pc/terminal/signals.h"
 
 #include <fcntl.h>
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 #include "pc/pc.h"
 #include "pc/terminal/tty.h"
@@ -30,27 +30,27 @@ void wake()
 void on_signal(int number)
 {
     switch (number) {
-    case SIGINT:
-        pc_signal_break();
-        break;
-    case SIGTERM:
-    case SIGHUP:
-        pc_signal_os_break();
-        break;
-    case SIGWINCH:
-        resize_flag = 1;
-        break;
-    case SIGCONT:
-        continue_flag = 1;
-        break;
-    case SIGTSTP:
-        // Suspended from outside (Ctrl-Z itself is a key): the shell gets its terminal back as it
-        // was, and SIGCONT brings raw mode and a full redraw.
-        tty_emergency_restore();
-        raise(SIGSTOP);
-        break;
-    default:
-        break;
+        case SIGINT:
+            pc_signal_break();
+            break;
+        case SIGTERM:
+        case SIGHUP:
+            pc_signal_os_break();
+            break;
+        case SIGWINCH:
+            resize_flag = 1;
+            break;
+        case SIGCONT:
+            continue_flag = 1;
+            break;
+        case SIGTSTP:
+            // Suspended from outside (Ctrl-Z itself is a key): the shell gets its terminal back as it
+            // was, and SIGCONT brings raw mode and a full redraw.
+            tty_emergency_restore();
+            raise(SIGSTOP);
+            break;
+        default:
+            break;
     }
     wake();
 }
@@ -65,7 +65,7 @@ void on_fatal_signal(int number)
 
 void install(int number, void (*handler)(int), struct sigaction& previous)
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a signal ends a wait at once
@@ -105,8 +105,7 @@ int signals_wake_descriptor()
 void signals_drain_wake()
 {
     char bytes[64];
-    while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
-    }
+    while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {}
 }
 
 bool signals_take_resize()

@@ -82,8 +82,8 @@ void present()
     if (terminal.lost || pc_display.mode_changes == 0) return;  // the screen as found stays as it is
     send_update();
     if (update_pending()) return;
-    terminal.update_length =
-        present_display(terminal.shown, terminal.depth, terminal.encoding, terminal.update, sizeof terminal.update);
+    terminal.update_length = present_display(terminal.shown, terminal.depth, terminal.encoding,
+                                             terminal.update, sizeof terminal.update);
     terminal.update_sent = 0;
     send_update();
 }
