@@ -55,7 +55,7 @@ void pc_set_cursor(std::uint8_t column, std::uint8_t row);
 
 inline constexpr std::uint16_t pc_break_key_entry = 0x0000;
 
-// Appends an entry; a full buffer drops it, as the PC's does (and beeps).
+// Appends an entry; a full buffer drops it, as the PC's does.
 void pc_key_buffer_push(std::uint16_t entry);
 // Takes the oldest entry; false when the buffer is empty.
 bool pc_key_buffer_pop(std::uint16_t& entry);
