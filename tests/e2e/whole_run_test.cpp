@@ -216,4 +216,39 @@ TEST(WholeRun, AnswerYesWithBoardFieldsAndControlKeys)
         << "before: " << describe(before) << "\nafter:  " << describe(app.terminal_mode());
 }
 
+// A whole application pasted in one write: far more keys than the keyboard buffer holds, and
+// every one of them arrives, in order.
+TEST(WholeRun, ApplicationPastedInOneGoLosesNoKey)
+{
+    PtySession app;
+    ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+    app.send("x");
+    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return form_shown(s) && cursor_at(s, 40, 4); },
+                               "the form"));
+    const std::string groups = "Crest, Pulse, Fire, Ice, Dust, Rust, Mist, Frost, Haze";
+    app.send("Pasta\rPat Smith\r01632 960999\rSheffield, South Yorkshire\rArtist\rAll of it\r" + groups +
+             "\rNNo comment\rStill none\rThe end\r");
+    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
+                               "the upload screen"));
+
+    std::string record;
+    append_slot(record, 35, "Pasta\r");
+    append_slot(record, 35, "Pat Smith\r");
+    append_slot(record, 20, "01632 960999\r");
+    append_slot(record, 35, "Sheffield, South Yorkshire\r");
+    append_slot(record, 35, "Artist\r");
+    append_slot(record, 25, "All of it\r");
+    append_slot(record, 50, groups.substr(0, 50));
+    record += 'N';
+    append_slot(record, 35, "");
+    append_slot(record, 20, "");
+    append_slot(record, 45, "No comment\r");
+    append_slot(record, 45, "Still none\r");
+    append_slot(record, 45, "The end\r");
+    ASSERT_EQ(record.size(), 438u);
+    EXPECT_EQ(app.read_file("zyke_app.Pas"), record);
+    app.send("\r");
+    EXPECT_EQ(app.wait_exit(), exited_with(0));
+}
+
 }  // namespace
