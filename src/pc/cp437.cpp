@@ -41,8 +41,12 @@ const char32_t cp437_to_unicode[256] = {
 std::uint8_t unicode_to_cp437(char32_t code_point)
 {
     if (code_point >= 0x20 && code_point < 0x7F) return static_cast<std::uint8_t>(code_point);
-    for (int byte = 0x80; byte < 0x100; ++byte) {
-        if (cp437_to_unicode[byte] == code_point) return static_cast<std::uint8_t>(byte);
+    // The pictures of 0x01-0x1F and 0x7F (smileys, arrows, the house) are characters of the code
+    // page too; 0x00's picture is the space, which ASCII already gave.
+    for (int byte = 0x01; byte < 0x100; ++byte) {
+        if ((byte < 0x20 || byte >= 0x7F) && cp437_to_unicode[byte] == code_point) {
+            return static_cast<std::uint8_t>(byte);
+        }
     }
     return 0;
 }

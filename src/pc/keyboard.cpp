@@ -2,8 +2,8 @@
 
 namespace {
 
-// The BIOS holds 15 keys; the terminal platform keeps further typed bytes on its own side and
-// moves them in as room frees up, so a paste is never lost.
+// Sixteen entries, as the BIOS's ring; the terminal platform keeps further typed bytes on its own
+// side and moves them in as room frees up, so a paste is never lost.
 constexpr unsigned key_buffer_capacity = 16;
 
 std::uint16_t key_buffer[key_buffer_capacity];

@@ -472,6 +472,8 @@ TEST(KeyParserTest, Utf8BecomesCodePage437)
         {"no-break space", "\xc2\xa0", pc(0, 255)},
         {"light shade", "\xe2\x96\x91", pc(0, 176)},
         {"alpha", "\xce\xb1", pc(0, 224)},
+        {"white smiling face, the picture of 0x01", "\xe2\x98\xba", pc(0, 1)},
+        {"house, the picture of 0x7F", "\xe2\x8c\x82", pc(0, 0x7F)},
         {"Alt+é is é", "\033\xc3\xa9", pc(0, 130)},
     };
     for (const SequenceCase& row : cases) {

@@ -181,7 +181,9 @@ void wait_for_events(std::int64_t deadline_ns)
         if (update_pending()) events |= POLLOUT;
         fds[count++] = pollfd{tty_descriptor(), events, 0};
     }
-    if (key_parser_has_pending(terminal.parser)) {
+    // A lone ESC becomes a key once its wait is over, but only when the buffer has room for it;
+    // until then there is no reason to wake for it.
+    if (key_parser_has_pending(terminal.parser) && pc_key_buffer_room()) {
         const std::int64_t escape_deadline = terminal.last_input_ns + escape_timeout_ns;
         if (deadline_ns < 0 || escape_deadline < deadline_ns) deadline_ns = escape_deadline;
     }

@@ -37,7 +37,9 @@ void tty_enter_raw_mode()
                                           IXOFF | IXANY);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    raw.c_lflag |= ISIG;  // Ctrl-C stays the break key, as a signal
+    // Ctrl-C stays the break key, as a signal; NOFLSH keeps the kernel from throwing away an
+    // update still queued for the terminal when it comes, which the presenter counts as shown.
+    raw.c_lflag |= ISIG | NOFLSH;
     raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     raw.c_cflag |= CS8;
     raw.c_cc[VINTR] = 0x03;
