@@ -11,6 +11,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "e2e/app_screen.h"
 
@@ -52,6 +53,20 @@ TEST(Stops, BreakAtTheIntroWritesCaretCAndEnds255)
     expect_terminal_as_found(app);
     EXPECT_TRUE(app.directory_entries().empty());
     EXPECT_EQ(app.standard_output(), "");
+}
+
+// A terminal that has not yet taken the intro when Ctrl-C comes: the line discipline must not throw
+// away what is queued for it, or the screen left behind would be missing what it was sent.
+TEST(Stops, BreakWhileTheIntroIsStillQueuedLeavesTheWholeIntro)
+{
+    PtySession app;
+    std::this_thread::sleep_for(2s);  // nothing read: the first fade ends, the intro waits in the queue
+    app.send(keys::ctrl_c);
+    EXPECT_EQ(app.wait_exit(), exited_with(255));
+    const VtermScreen& screen = app.screen();
+    EXPECT_TRUE(intro_shown(screen)) << screen_text(screen);
+    EXPECT_EQ(text_at(screen, 1, 1, 2), "^C") << screen_text(screen);
+    EXPECT_TRUE(cursor_at(screen, 1, 2)) << screen_text(screen);
 }
 
 TEST(Stops, BreakAfterTheHandleLeavesAnEmptyRecordFile)
