@@ -105,7 +105,6 @@ std::uint8_t nearest_ansi_16(std::uint8_t red, std::uint8_t green, std::uint8_t 
 
 // The sequences the terminal platform sends around a run.
 inline constexpr char presenter_autowrap_off[] = "\x1b[?7l";
-inline constexpr char presenter_autowrap_on[] = "\x1b[?7h";
 inline constexpr char presenter_cursor_show[] = "\x1b[?25h";
 inline constexpr char presenter_sgr_reset[] = "\x1b[m";
 inline constexpr char presenter_sync_end[] = "\x1b[?2026l";
