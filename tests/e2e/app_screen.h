@@ -41,6 +41,12 @@ inline bool form_shown(const VtermScreen& screen)
            text_at(screen, 61, 4, 1) == "]" && text_at(screen, 17, 23, 18) == "Any Other Comments";
 }
 
+// The form drawn and waiting for the handle: the cursor on the first box.
+inline bool form_waits_on_handle(const VtermScreen& screen)
+{
+    return form_shown(screen) && cursor_at(screen, 40, 4);
+}
+
 inline bool upload_shown(const VtermScreen& screen)
 {
     return text_at(screen, 29, 5, 22) == "That Was The Hard Part" &&
@@ -73,4 +79,13 @@ inline bool answer(PtySession& app, std::string_view keys, int next_x, int next_
     return app.wait_until(
         [&](const VtermScreen& s) { return cursor_at(s, next_x, next_y); },
         "the cursor on column " + std::to_string(next_x) + ", row " + std::to_string(next_y));
+}
+
+// Starts a run and brings it to the form's first question: the intro, a key, the form.
+inline bool go_to_form(PtySession& app)
+{
+    using namespace std::chrono_literals;
+    if (!app.wait_until(intro_shown, "the intro", 5s)) return false;
+    app.send("x");
+    return app.wait_until(form_waits_on_handle, "the form");
 }

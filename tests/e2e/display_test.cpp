@@ -13,11 +13,6 @@
 
 namespace {
 
-bool form_waits_on_handle(const VtermScreen& s)
-{
-    return form_shown(s) && cursor_at(s, 40, 4);
-}
-
 int dac_shown(int component)
 {
     return (component * 255 + 31) / 63;  // round(c * 255 / 63)
@@ -89,9 +84,7 @@ TEST(Display, FadeStepsTheColoursDownAndTheNextScreenComesUpAtOnce)
 TEST(Display, EscapeSequencesTypedIntoAFieldNeverActOnTheTerminal)
 {
     PtySession app;
-    ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
-    app.send("x");
-    ASSERT_TRUE(app.wait_until(form_waits_on_handle, "the form"));
+    ASSERT_TRUE(go_to_form(app));
 
     // A whole sequence the key parser does not know gives no key at all.
     app.send("\x1b[2J");

@@ -13,10 +13,7 @@ namespace {
 TEST(ReaderRoundTrip, ZykereadGivesBackTheTypedAnswers)
 {
     PtySession app;
-    ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
-    app.send("x");
-    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return form_shown(s) && cursor_at(s, 40, 4); },
-                               "the form"));
+    ASSERT_TRUE(go_to_form(app));
     answer(app, "Kay\r", 40, 6);
     answer(app, "Jo\x7fohn Smith\r", 40, 8);
     app.type("0114");

@@ -23,19 +23,6 @@ void expect_terminal_as_found(PtySession& app)
         << "found: " << describe(app.initial_terminal_mode()) << "\nleft:  " << describe(app.terminal_mode());
 }
 
-bool form_waits_on_handle(const VtermScreen& s)
-{
-    return form_shown(s) && cursor_at(s, 40, 4);
-}
-
-// Starts a run and brings it to the form's first question.
-void go_to_form(PtySession& app)
-{
-    ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
-    app.send("x");
-    ASSERT_TRUE(app.wait_until(form_waits_on_handle, "the form"));
-}
-
 TEST(Stops, BreakAtTheIntroWritesCaretCAndEnds255)
 {
     PtySession app;
@@ -72,7 +59,7 @@ TEST(Stops, BreakWhileTheIntroIsStillQueuedLeavesTheWholeIntro)
 TEST(Stops, BreakAfterTheHandleLeavesAnEmptyRecordFile)
 {
     PtySession app;
-    go_to_form(app);
+    ASSERT_TRUE(go_to_form(app));
     app.type("Bo\r");
     ASSERT_TRUE(
         app.wait_until([](const VtermScreen& s) { return cursor_at(s, 40, 6); }, "the second question"));
@@ -105,7 +92,7 @@ TEST_P(OsBreak, EndsWith255AndWritesNothing)
 {
     PtySession app;
     if (GetParam().in_form) {
-        go_to_form(app);
+        ASSERT_TRUE(go_to_form(app));
         app.type("Raven\r");
         ASSERT_TRUE(
             app.wait_until([](const VtermScreen& s) { return cursor_at(s, 40, 6); }, "the second question"));
@@ -154,7 +141,7 @@ TEST(Stops, RecordFileThatCannotBeCreatedStopsWithRuntimeError005)
     PtyOptions options;
     options.working_directory = directory.path();
     PtySession app(options);
-    go_to_form(app);
+    ASSERT_TRUE(go_to_form(app));
     app.send(keys::enter);
     EXPECT_EQ(app.wait_exit(), exited_with(5));
 

@@ -221,10 +221,7 @@ TEST(WholeRun, AnswerYesWithBoardFieldsAndControlKeys)
 TEST(WholeRun, ApplicationPastedInOneGoLosesNoKey)
 {
     PtySession app;
-    ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
-    app.send("x");
-    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return form_shown(s) && cursor_at(s, 40, 4); },
-                               "the form"));
+    ASSERT_TRUE(go_to_form(app));
     const std::string groups = "Crest, Pulse, Fire, Ice, Dust, Rust, Mist, Frost, Haze";
     app.send("Pasta\rPat Smith\r01632 960999\rSheffield, South Yorkshire\rArtist\rAll of it\r" + groups +
              "\rNNo comment\rStill none\rThe end\r");
