@@ -145,6 +145,10 @@ public:
     // Pumps output until the program has written nothing for `quiet`.
     void settle(std::chrono::milliseconds quiet = 60ms, std::chrono::milliseconds timeout = 3s);
 
+    // The window takes a new size: the terminal's screen and the pty's size, which sends the
+    // program SIGWINCH.
+    void resize(int rows, int columns);
+
     void send_signal(int number);
     // The terminal goes away: the master side is closed (the program's side is hung up).
     void close_master();
