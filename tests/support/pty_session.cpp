@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -385,6 +386,28 @@ void PtySession::send_signal(int number)
 void PtySession::close_master()
 {
     close_if_open(master_);
+}
+
+bool PtySession::wait_until_idle(std::string_view what, std::chrono::milliseconds timeout)
+{
+    // /proc/PID/syscall: the call the process is blocked in, then its arguments; ppoll's third
+    // argument is the timeout, 0x0 for none.
+    const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (running() && Clock::now() < deadline) {
+        std::ifstream file(path);
+        long number = -1;
+        std::string descriptors, count, wait_timeout;
+        if (file >> number >> descriptors >> count >> wait_timeout && number == SYS_ppoll &&
+            wait_timeout == "0x0") {
+            return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ADD_FAILURE() << "timed out after " << timeout.count() << " ms waiting for " << what << " ("
+                  << (running() ? "the program is running" : "the program has ended: " + describe(end_))
+                  << ")";
+    return false;
 }
 
 bool PtySession::running()

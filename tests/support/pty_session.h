@@ -149,6 +149,11 @@ public:
     // program SIGWINCH.
     void resize(int rows, int columns);
 
+    // Without reading the terminal: waits until the program is blocked in a wait that has no
+    // deadline (it has done all it can until a key, a signal or room on the terminal comes). On
+    // timeout, a test failure naming `what`; returns false.
+    bool wait_until_idle(std::string_view what, std::chrono::milliseconds timeout = 5s);
+
     void send_signal(int number);
     // The terminal goes away: the master side is closed (the program's side is hung up).
     void close_master();
