@@ -4,6 +4,7 @@
 // API, so that a test can compare what a user would see, cell by cell or as lines of text.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,11 @@ public:
 
     // Bytes as the terminal receives them, in pieces of any size.
     void feed(std::string_view bytes);
+
+    // What the terminal sends back by itself (its answers to queries such as DSR `CSI 5 n`), as
+    // libvterm writes them. Without a callback the answers are never sent: a terminal that does
+    // not answer.
+    void on_answer(std::function<void(std::string_view)> callback);
 
     int rows() const
     {
@@ -80,4 +86,5 @@ private:
     std::string utf8_carry_;  // the start of a UTF-8 character whose other bytes have not come
     int bells_ = 0;
     std::vector<std::string> unhandled_;
+    std::function<void(std::string_view)> on_answer_;
 };
