@@ -236,7 +236,7 @@ TEST(Display, SmallTerminalShowsThePartHoldingTheCursor)
     for (const char* answer : {"h\r", "i\r"}) app.type(answer);
     app.type("j\n");  // a line feed: the cursor goes one row down, to row 26
     ASSERT_TRUE(app.wait_until(
-        [](const VtermScreen& s) { return cursor_at(s, 41, 24) && text_at(s, 1, 1, 1) == "│"; },
+        [](const VtermScreen& s) { return cursor_at(s, 41, 24) && text_at(s, 29, 2, 6) == "Handle"; },
         "the cursor on the row above the notice, the form's row 26"));
     const VtermScreen& screen = app.screen();
     EXPECT_EQ(text_at(screen, 29, 2, 6), "Handle") << screen_text(screen);
