@@ -11,7 +11,6 @@
 #include <ostream>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "e2e/app_screen.h"
 
@@ -52,7 +51,8 @@ TEST(Stops, BreakAtTheIntroWritesCaretCAndEnds255)
 TEST(Stops, BreakWhileTheIntroIsStillQueuedLeavesTheWholeIntro)
 {
     PtySession app;
-    std::this_thread::sleep_for(2s);  // nothing read: the first fade ends, the intro waits in the queue
+    // Nothing read: the first fade ends, and the program waits for a key with the intro queued.
+    ASSERT_TRUE(app.wait_until_idle("the key wait after the intro"));
     app.send(keys::ctrl_c);
     EXPECT_EQ(app.wait_exit(), exited_with(255));
     const VtermScreen& screen = app.screen();
@@ -125,16 +125,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, OsBreak,
                          [](const auto& test) { return std::string(test.param.name); });
 
 // The link drops: the master side closes, the program's side is hung up (SIGHUP, then reads give
-// end of file). It must end promptly rather than spin on a dead terminal.
-TEST(Stops, TerminalGoneEndsTheRunPromptly)
+// end of file). It must end through the break stop rather than spin on a dead terminal.
+TEST(Stops, TerminalGoneEndsTheRunWith255)
 {
     PtySession app;
     ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
     app.close_master();
-    const auto closed = std::chrono::steady_clock::now();
-    const ProcessEnd end = app.wait_exit(3s);
-    EXPECT_TRUE(end == exited_with(255) || (!end.exited && end.signal == SIGHUP)) << describe(end);
-    EXPECT_LT(std::chrono::steady_clock::now() - closed, 2s);
+    EXPECT_EQ(app.wait_exit(), exited_with(255));
 }
 
 // A directory in the way of "zyke_app.___" (the handle is Enter alone): the create fails with
@@ -162,6 +159,23 @@ TEST(Stops, RecordFileThatCannotBeCreatedStopsWithRuntimeError005)
     struct stat in_the_way {};
     ASSERT_EQ(stat((directory.path() + "/zyke_app.___").c_str(), &in_the_way), 0);
     EXPECT_TRUE(S_ISDIR(in_the_way.st_mode));
+    expect_terminal_as_found(app);
+}
+
+// Nobody reads standard output any more (a pipe into a program that has ended): the message is
+// lost, but the run still ends with the error number, not of SIGPIPE.
+TEST(Stops, RuntimeErrorWithStandardOutputOnAClosedPipeStillEndsWithTheNumber)
+{
+    TemporaryDirectory directory;
+    ASSERT_EQ(mkdir((directory.path() + "/zyke_app.___").c_str(), 0755), 0);
+    PtyOptions options;
+    options.working_directory = directory.path();
+    options.standard_output = PtyOptions::Output::closed_pipe;
+    PtySession app(options);
+    ASSERT_TRUE(go_to_form(app));
+    app.send(keys::enter);
+    EXPECT_EQ(app.wait_exit(), exited_with(5));
+    EXPECT_TRUE(form_shown(app.screen())) << screen_text(app.screen());
     expect_terminal_as_found(app);
 }
 

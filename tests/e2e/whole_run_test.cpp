@@ -56,11 +56,13 @@ TEST(WholeRun, AnswerNoFromIntroToCredits)
 {
     PtySession app;  // 80x50, TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8
     const termios before = app.terminal_mode();
-    const auto started = std::chrono::steady_clock::now();
 
+    // The program's first output goes out as its frame clock starts; the intro follows the first
+    // fade, so it is never part of that first output.
+    ASSERT_TRUE(app.wait_until([&](const VtermScreen&) { return !app.terminal_output().empty(); },
+                               "the first output", 5s));
+    EXPECT_FALSE(intro_shown(app.screen())) << screen_text(app.screen());
     ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
-    // The intro follows the first fade of 64 frames at 70 Hz.
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 800ms);
     ASSERT_TRUE(
         app.wait_until([](const VtermScreen& s) { return cursor_at(s, 1, 1); }, "the cursor at the top"));
     EXPECT_TRUE(pc_cursor_shape(app.screen()));

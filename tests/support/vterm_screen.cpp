@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -98,6 +99,10 @@ struct VtermScreenCallbacks {
         of(user).unhandled_.push_back("OSC " + std::string(command, length));
         return 1;
     }
+    static void answer(const char* bytes, std::size_t length, void* user)
+    {
+        if (of(user).on_answer_) of(user).on_answer_(std::string_view(bytes, length));
+    }
     static int dcs(const char* command, std::size_t length, void* user)
     {
         of(user).unhandled_.push_back("DCS " + std::string(command, length));
@@ -139,6 +144,12 @@ VtermScreen::VtermScreen(int rows, int columns, bool utf8)
     vterm_screen_set_unrecognised_fallbacks(screen_, &unrecognised_callbacks, this);
     vterm_screen_reset(screen_, 1);
     cursor_shapes_.clear();  // the power-on shape is no DECSCUSR
+}
+
+void VtermScreen::on_answer(std::function<void(std::string_view)> callback)
+{
+    on_answer_ = std::move(callback);
+    vterm_output_set_callback(terminal_, VtermScreenCallbacks::answer, this);
 }
 
 VtermScreen::~VtermScreen()

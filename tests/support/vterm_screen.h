@@ -4,6 +4,7 @@
 // API, so that a test can compare what a user would see, cell by cell or as lines of text.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,11 @@ public:
     void feed(std::string_view bytes);
     // The window made larger or smaller, as a user drags it: the cells that still fit stay.
     void resize(int rows, int columns);
+
+    // What the terminal sends back by itself (its answers to queries such as DSR `CSI 5 n`), as
+    // libvterm writes them. Without a callback the answers are never sent: a terminal that does
+    // not answer.
+    void on_answer(std::function<void(std::string_view)> callback);
 
     int rows() const
     {
@@ -102,4 +108,5 @@ private:
     std::string utf8_carry_;  // the start of a UTF-8 character whose other bytes have not come
     int bells_ = 0;
     std::vector<std::string> unhandled_;
+    std::function<void(std::string_view)> on_answer_;
 };
