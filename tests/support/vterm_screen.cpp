@@ -157,6 +157,13 @@ void VtermScreen::feed(std::string_view bytes)
     utf8_carry_.erase(0, complete);
 }
 
+void VtermScreen::resize(int rows, int columns)
+{
+    vterm_set_size(terminal_, rows, columns);
+    rows_ = rows;
+    columns_ = columns;
+}
+
 TerminalCell VtermScreen::cell(int row, int column) const
 {
     VTermScreenCell found{};

@@ -39,6 +39,8 @@ public:
 
     // Bytes as the terminal receives them, in pieces of any size.
     void feed(std::string_view bytes);
+    // The window is resized: cells off its new edges are lost, new ones blank.
+    void resize(int rows, int columns);
 
     int rows() const
     {
