@@ -155,9 +155,6 @@ public:
     bool wait_until_idle(std::string_view what, std::chrono::milliseconds timeout = 5s);
 
     void send_signal(int number);
-    // The terminal's window gets a new size (the program is told with SIGWINCH), and so does the
-    // screen that reads it: cells off its new edges are lost.
-    void resize(int rows, int columns);
     // Another program (a shell, while this one is stopped) writes on the same terminal.
     void write_as_another_program(std::string_view bytes);
     // Pumps output until the program is stopped (by SIGSTOP or its like). On timeout, a test
