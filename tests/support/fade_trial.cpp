@@ -41,9 +41,10 @@ bool upload_waits(const VtermScreen& s)
 }
 
 // Sends the key 0.5 ms after one of the program's frame starts, then waits for the next screen
-// and for the link to go quiet.
+// and for the link to go quiet. The cell at (x, y) is a bright one of the screen that fades: each
+// new level of its foreground is a frame of the fade that reached the terminal.
 ScreenChange time_screen_change(LinkSession& link, std::string_view key,
-                                bool (*next_screen)(const VtermScreen&))
+                                bool (*next_screen)(const VtermScreen&), int x, int y)
 {
     ScreenChange change;
     const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 70.0));
