@@ -59,11 +59,14 @@ ScreenChange time_screen_change(LinkSession& link, std::string_view key,
         return colour.red + colour.green + colour.blue;
     };
     int level = level_at();
+    bool fade_over = false;
     const Clock::time_point deadline = sent + 180s;
     while (!next_screen(link.screen()) && Clock::now() < deadline) {
         link.pump(1ms);
         const int now_level = level_at();
-        if (now_level != level && !next_screen(link.screen())) ++change.frames_seen;
+        // A fade only dims; what brightens or comes after black is the next screen arriving.
+        if (!fade_over && now_level < level && !next_screen(link.screen())) ++change.frames_seen;
+        if (now_level > level) fade_over = true;
         level = now_level;
     }
     change.shown = next_screen(link.screen());
