@@ -20,7 +20,8 @@
 //                 (the program's last burst, *_screen_bytes) at the link's rate
 //   *_fade_bytes  what crossed the link from the key to the settled screen
 //   exact         1 when both settled screens equal a local run's cell by cell, cursor included
-//   *_frames_seen the fade's levels that reached the terminal (of 64)
+//   *_frames_seen the fade's levels that reached the terminal: 63 when every frame does (white
+//                 takes 63 steps to black; the 64th changes nothing)
 // Run with the program to measure in $ZYKEAPP (default: the zykeapp of this build tree).
 
 #include <benchmark/benchmark.h>
