@@ -182,7 +182,7 @@ TEST(SshApplication, WholeApplicationOverASlowLinkStoresTheRecordByteForByte)
 
     link.send("\r");
     ASSERT_TRUE(
-        wait_for([](const VtermScreen& s) { return credits_shown(s) && cursor_at(s, 1, 2); }, "credits"));
+        wait_for([](const VtermScreen& s) { return credits_shown(s) && cursor_at(s, 1, 3); }, "credits"));
     EXPECT_EQ(link.wait_exit(std::chrono::seconds(60)), exited_with(0));  // ssh passes on the status
     EXPECT_TRUE(credits_shown(link.screen())) << screen_text(link.screen());
     EXPECT_TRUE(link.screen().cursor_visible());

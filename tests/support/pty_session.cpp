@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,7 +193,9 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
 
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};
-    if (options_.standard_output == PtyOptions::Output::pipe && pipe(out_pipe) != 0) {
+    const bool output_to_pipe = options_.standard_output == PtyOptions::Output::pipe ||
+                                options_.standard_output == PtyOptions::Output::closed_pipe;
+    if (output_to_pipe && pipe(out_pipe) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
     }
     if (pipe(err_pipe) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -217,7 +220,8 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
         if (ioctl(slave_, TIOCSCTTY, 0) != 0) _exit(126);
         const int in = input.empty() ? slave_ : open(input.c_str(), O_RDONLY);
         int out = slave_;
-        if (output == PtyOptions::Output::pipe) out = out_pipe[1];
+        if (output == PtyOptions::Output::pipe || output == PtyOptions::Output::closed_pipe)
+            out = out_pipe[1];
         if (output == PtyOptions::Output::file) {
             out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
@@ -232,6 +236,7 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
     }
     if (out_pipe[1] >= 0) close(out_pipe[1]);
     close(err_pipe[1]);
+    if (output == PtyOptions::Output::closed_pipe) close_if_open(out_pipe[0]);
     stdout_pipe_ = out_pipe[0];
     stderr_pipe_ = err_pipe[0];
     if (stdout_pipe_ >= 0) set_flags(stdout_pipe_, O_NONBLOCK);
@@ -361,6 +366,18 @@ void PtySession::settle(std::chrono::milliseconds quiet, std::chrono::millisecon
     }
 }
 
+void PtySession::resize(int rows, int columns)
+{
+    pump();  // what was sent for the old size is drawn at the old size
+    screen_->resize(rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (master_ >= 0 && ioctl(master_, TIOCSWINSZ, &size) != 0) {
+        ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
+    }
+}
+
 void PtySession::send_signal(int number)
 {
     if (pid_ > 0 && !reaped_) kill(pid_, number);
@@ -369,6 +386,28 @@ void PtySession::send_signal(int number)
 void PtySession::close_master()
 {
     close_if_open(master_);
+}
+
+bool PtySession::wait_until_idle(std::string_view what, std::chrono::milliseconds timeout)
+{
+    // /proc/PID/syscall: the call the process is blocked in, then its arguments; ppoll's third
+    // argument is the timeout, 0x0 for none.
+    const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (running() && Clock::now() < deadline) {
+        std::ifstream file(path);
+        long number = -1;
+        std::string descriptors, count, wait_timeout;
+        if (file >> number >> descriptors >> count >> wait_timeout && number == SYS_ppoll &&
+            wait_timeout == "0x0") {
+            return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ADD_FAILURE() << "timed out after " << timeout.count() << " ms waiting for " << what << " ("
+                  << (running() ? "the program is running" : "the program has ended: " + describe(end_))
+                  << ")";
+    return false;
 }
 
 bool PtySession::running()

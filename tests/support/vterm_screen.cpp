@@ -48,7 +48,17 @@ struct VtermScreenCallbacks {
 
     static int settermprop(VTermProp prop, VTermValue* value, void* user)
     {
-        if (prop == VTERM_PROP_CURSORVISIBLE) of(user).cursor_visible_ = value->boolean != 0;
+        VtermScreen& screen = of(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) screen.cursor_visible_ = value->boolean != 0;
+        // DECSCUSR sets the blink, then the shape.
+        if (prop == VTERM_PROP_CURSORBLINK) screen.cursor_shape_.blink = value->boolean != 0;
+        if (prop == VTERM_PROP_CURSORSHAPE) {
+            screen.cursor_shape_.form =
+                value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? CursorShape::Form::underline
+                : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::Form::bar
+                                                                   : CursorShape::Form::block;
+            screen.cursor_shapes_.push_back(screen.cursor_shape_);
+        }
         return 1;
     }
     static int bell(void* user)
@@ -133,6 +143,7 @@ VtermScreen::VtermScreen(int rows, int columns, bool utf8)
     vterm_screen_set_callbacks(screen_, &screen_callbacks, this);
     vterm_screen_set_unrecognised_fallbacks(screen_, &unrecognised_callbacks, this);
     vterm_screen_reset(screen_, 1);
+    cursor_shapes_.clear();  // the power-on shape is no DECSCUSR
 }
 
 void VtermScreen::on_answer(std::function<void(std::string_view)> callback)
@@ -166,6 +177,13 @@ void VtermScreen::feed(std::string_view bytes)
     }
     vterm_input_write(terminal_, utf8_carry_.data(), complete);
     utf8_carry_.erase(0, complete);
+}
+
+void VtermScreen::resize(int rows, int columns)
+{
+    vterm_set_size(terminal_, rows, columns);
+    rows_ = rows;
+    columns_ = columns;
 }
 
 TerminalCell VtermScreen::cell(int row, int column) const

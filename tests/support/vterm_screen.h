@@ -22,6 +22,15 @@ struct TerminalColour {
     friend bool operator==(const TerminalColour&, const TerminalColour&) = default;
 };
 
+// The cursor's look as DECSCUSR sets it (libvterm takes DECSCUSR 0, "the user's own", as a
+// blinking block, as xterm does by default).
+struct CursorShape {
+    enum class Form { block, underline, bar };
+    Form form = Form::block;
+    bool blink = true;
+    friend bool operator==(const CursorShape&, const CursorShape&) = default;
+};
+
 struct TerminalCell {
     std::string text;  // UTF-8; " " for an empty cell, "" for the right half of a wide glyph
     TerminalColour foreground;
@@ -40,6 +49,8 @@ public:
 
     // Bytes as the terminal receives them, in pieces of any size.
     void feed(std::string_view bytes);
+    // The window made larger or smaller, as a user drags it: the cells that still fit stay.
+    void resize(int rows, int columns);
 
     // What the terminal sends back by itself (its answers to queries such as DSR `CSI 5 n`), as
     // libvterm writes them. Without a callback the answers are never sent: a terminal that does
@@ -68,6 +79,15 @@ public:
     {
         return bells_;
     }
+    CursorShape cursor_shape() const
+    {
+        return cursor_shape_;
+    }
+    // Every shape the terminal was given, in order (a DECSCUSR is one entry).
+    const std::vector<CursorShape>& cursor_shapes() const
+    {
+        return cursor_shapes_;
+    }
     // Controls and sequences that libvterm did not act on, written out ("CSI ? 1049 h").
     const std::vector<std::string>& unhandled() const
     {
@@ -82,6 +102,8 @@ private:
     int rows_;
     int columns_;
     bool cursor_visible_ = true;
+    CursorShape cursor_shape_;
+    std::vector<CursorShape> cursor_shapes_;
     bool utf8_;
     std::string utf8_carry_;  // the start of a UTF-8 character whose other bytes have not come
     int bells_ = 0;

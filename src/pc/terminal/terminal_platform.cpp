@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "pc/pc.h"
 #include "pc/terminal/colour_depth.h"
@@ -122,7 +124,7 @@ void handle_signal_flags()
         // Whatever ran while the program was stopped may have changed the modes, the size and the
         // screen: raw mode again, and a full redraw at the size the terminal has now.
         tty_enter_raw_mode();
-        add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
+        add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
         resize();
     }
     if (signals_take_resize()) resize();
@@ -248,7 +250,7 @@ void pc_start()
 
     signals_install();
     tty_enter_raw_mode();
-    add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
+    add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
     terminal.frame_epoch_ns = monotonic_now_ns();
 }
 
@@ -279,11 +281,14 @@ void pc_beep()
 void pc_shutdown()
 {
     if (!terminal.lost) {
-        // The last frame goes out whole, after whatever is still on its way.
+        // The last frame goes out whole, after whatever is still on its way; then the terminal's
+        // own settings, and the line end the DOS shell writes before its prompt.
         drain_update();
+        presenter_end(terminal.shown);
         present();
         drain_update();
         add_output(presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
+        add_output(presenter_end_line, sizeof presenter_end_line - 1);
         drain_update();
     }
     tty_restore_mode();
@@ -291,15 +296,31 @@ void pc_shutdown()
     signals_restore();
 }
 
+// The message comes after the signals are given back, so a reader that has gone away would kill
+// the process with SIGPIPE before it could end with its status. SIGPIPE is held back for the write
+// and the one it raised is taken away again: the message is then lost, and the status stands.
 void pc_write_standard_output(const char* text, std::size_t length)
 {
+    sigset_t broken_pipe;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool pending_before = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t previous_mask;
+    pthread_sigmask(SIG_BLOCK, &broken_pipe, &previous_mask);
     while (length != 0) {
         const ssize_t written = write(STDOUT_FILENO, text, length);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
+        if (written <= 0) break;
         text += written;
         length -= static_cast<std::size_t>(written);
     }
+    if (!pending_before) {
+        const timespec no_wait{};
+        sigtimedwait(&broken_pipe, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
 }
 
 void pc_exit(std::uint8_t status)
