@@ -380,7 +380,7 @@ async function run() {
   const browser = await startBrowser();
   const page = (await browser.pages())[0] ?? (await browser.newPage());
   // Room for an 80x50 terminal in xterm.js's 14-pixel font, and not much more.
-  await page.setViewport({ width: 672, height: 810 });
+  await page.setViewport({ width: 656, height: 822 });
   const cdp = await page.createCDPSession();
 
   try {
