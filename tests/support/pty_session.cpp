@@ -255,8 +255,38 @@ PtySession::~PtySession()
     }
 }
 
+void PtySession::serve_replies(bool all_now)
+{
+    std::string made = screen_->take_replies();
+    if (!made.empty() && options_.replies != PtyOptions::Replies::never) {
+        const Clock::duration delay =
+            options_.replies == PtyOptions::Replies::late ? options_.answer_delay : 0ms;
+        replies_.push_back(Reply{Clock::now() + delay, std::move(made)});
+    }
+    while (!replies_.empty() && master_ >= 0 && (all_now || replies_.front().due <= Clock::now())) {
+        std::string& bytes = replies_.front().bytes;
+        const ssize_t written = write(master_, bytes.data(), bytes.size());
+        if (written <= 0) return;  // the program's input is full: the rest goes next time
+        bytes.erase(0, static_cast<std::size_t>(written));
+        if (bytes.empty()) replies_.erase(replies_.begin());
+    }
+}
+
+void PtySession::send_replies_now()
+{
+    serve_replies(true);
+}
+
+std::size_t PtySession::unread_input() const
+{
+    int count = 0;
+    if (slave_ < 0 || ioctl(slave_, FIONREAD, &count) != 0) return 0;
+    return static_cast<std::size_t>(count);
+}
+
 std::size_t PtySession::pump(std::chrono::milliseconds wait)
 {
+    serve_replies(false);
     if (master_ < 0) {
         if (wait > 0ms) std::this_thread::sleep_for(wait);
         return 0;
@@ -297,6 +327,7 @@ std::size_t PtySession::pump(std::chrono::milliseconds wait)
         if (read_rate_ != 0) rate_bytes_ += count;
         if (on_output_) on_output_();
     }
+    serve_replies(false);
     return taken;
 }
 

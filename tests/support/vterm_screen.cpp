@@ -157,6 +157,17 @@ void VtermScreen::feed(std::string_view bytes)
     utf8_carry_.erase(0, complete);
 }
 
+std::string VtermScreen::take_replies()
+{
+    std::string replies;
+    char buffer[256];
+    for (;;) {
+        const std::size_t got = vterm_output_read(terminal_, buffer, sizeof buffer);
+        if (got == 0) return replies;
+        replies.append(buffer, got);
+    }
+}
+
 TerminalCell VtermScreen::cell(int row, int column) const
 {
     VTermScreenCell found{};

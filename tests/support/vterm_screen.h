@@ -62,6 +62,9 @@ public:
     {
         return bells_;
     }
+    // What the terminal says back (libvterm answers the device status query, CSI 5 n, with
+    // CSI 0 n), taken once: the caller decides when it reaches the program.
+    std::string take_replies();
     // Controls and sequences that libvterm did not act on, written out ("CSI ? 1049 h").
     const std::vector<std::string>& unhandled() const
     {
