@@ -328,8 +328,9 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
     timespec timeout{};
     if (deadline_ns >= 0) timeout = time_left(deadline_ns);
     const int ready = ppoll(fds, count, deadline_ns >= 0 ? &timeout : nullptr, nullptr);
-    if (ready > 0 && count == 2) serve_line(fds[1].revents);
+    // Signals first: after SIGCONT not another byte of an old update goes out.
     handle_signal_flags();
+    if (ready > 0 && count == 2) serve_line(fds[1].revents);
     parse_input();
     if (key_parser_has_pending(terminal.parser) && terminal.input_length == 0 &&
         monotonic_now_ns() - terminal.last_input_ns >= terminal_escape_timeout_ns) {
