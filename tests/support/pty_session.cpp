@@ -279,9 +279,17 @@ void PtySession::send_replies_now()
 
 std::size_t PtySession::unread_input() const
 {
+    // In canonical mode (a shell's, after the program) only whole lines count as readable; an
+    // answer has no newline. For the count, every byte counts.
+    termios mode{};
+    if (slave_ < 0 || tcgetattr(slave_, &mode) != 0) return 0;
+    termios counting = mode;
+    counting.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    tcsetattr(slave_, TCSANOW, &counting);
     int count = 0;
-    if (slave_ < 0 || ioctl(slave_, FIONREAD, &count) != 0) return 0;
-    return static_cast<std::size_t>(count);
+    const bool counted = ioctl(slave_, FIONREAD, &count) == 0;
+    tcsetattr(slave_, TCSANOW, &mode);
+    return counted ? static_cast<std::size_t>(count) : 0;
 }
 
 std::size_t PtySession::pump(std::chrono::milliseconds wait)
