@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -75,6 +78,15 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts)
 }
 
 // In the child, before exec: default signal handling and an empty mask, as a shell gives.
+// A fatal signal that a test sends leaves no core file behind.
+void no_core_files()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_CORE, &limit) != 0) return;
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &limit);
+}
+
 void reset_signals_in_child()
 {
     for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
@@ -172,6 +184,7 @@ TemporaryDirectory::~TemporaryDirectory()
 PtySession::PtySession(PtyOptions options) : options_(std::move(options))
 {
     screen_ = std::make_unique<VtermScreen>(options_.rows, options_.columns, options_.screen_utf8);
+    screen_->on_answer([this](std::string_view bytes) { made_replies_.append(bytes); });
     if (options_.program.empty()) options_.program = program_under_test();
     directory_ = options_.working_directory;
     if (directory_.empty()) {
@@ -192,7 +205,9 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
 
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};
-    if (options_.standard_output == PtyOptions::Output::pipe && pipe(out_pipe) != 0) {
+    const bool output_to_pipe = options_.standard_output == PtyOptions::Output::pipe ||
+                                options_.standard_output == PtyOptions::Output::closed_pipe;
+    if (output_to_pipe && pipe(out_pipe) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
     }
     if (pipe(err_pipe) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -213,11 +228,13 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
     }
     if (pid_ == 0) {
         reset_signals_in_child();
+        no_core_files();
         setsid();
         if (ioctl(slave_, TIOCSCTTY, 0) != 0) _exit(126);
         const int in = input.empty() ? slave_ : open(input.c_str(), O_RDONLY);
         int out = slave_;
-        if (output == PtyOptions::Output::pipe) out = out_pipe[1];
+        if (output == PtyOptions::Output::pipe || output == PtyOptions::Output::closed_pipe)
+            out = out_pipe[1];
         if (output == PtyOptions::Output::file) {
             out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
@@ -232,6 +249,7 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
     }
     if (out_pipe[1] >= 0) close(out_pipe[1]);
     close(err_pipe[1]);
+    if (output == PtyOptions::Output::closed_pipe) close_if_open(out_pipe[0]);
     stdout_pipe_ = out_pipe[0];
     stderr_pipe_ = err_pipe[0];
     if (stdout_pipe_ >= 0) set_flags(stdout_pipe_, O_NONBLOCK);
@@ -257,7 +275,7 @@ PtySession::~PtySession()
 
 void PtySession::serve_replies(bool all_now)
 {
-    std::string made = screen_->take_replies();
+    std::string made = std::exchange(made_replies_, std::string());
     if (!made.empty() && options_.replies != PtyOptions::Replies::never) {
         const Clock::duration delay =
             options_.replies == PtyOptions::Replies::late ? options_.answer_delay : 0ms;
@@ -400,14 +418,81 @@ void PtySession::settle(std::chrono::milliseconds quiet, std::chrono::millisecon
     }
 }
 
+void PtySession::resize(int rows, int columns)
+{
+    pump();  // what was sent for the old size is drawn at the old size
+    screen_->resize(rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (master_ >= 0 && ioctl(master_, TIOCSWINSZ, &size) != 0) {
+        ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
+    }
+}
+
 void PtySession::send_signal(int number)
 {
     if (pid_ > 0 && !reaped_) kill(pid_, number);
 }
 
+void PtySession::write_as_another_program(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = write(slave_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            ADD_FAILURE() << "write on the terminal: " << std::strerror(errno);
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+bool PtySession::wait_until_stopped(std::chrono::milliseconds timeout)
+{
+    // The state is the field after the command's name in /proc/PID/stat; T is stopped.
+    const std::string path = "/proc/" + std::to_string(pid_) + "/stat";
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (running() && Clock::now() < deadline) {
+        pump(1ms);
+        std::ifstream file(path);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::size_t after_name = text.rfind(')');
+        if (after_name != std::string::npos && after_name + 2 < text.size() && text[after_name + 2] == 'T') {
+            pump();
+            return true;
+        }
+    }
+    ADD_FAILURE() << "timed out after " << timeout.count() << " ms waiting for the program to stop ("
+                  << (running() ? "it is running" : "it has ended: " + describe(end_)) << ")";
+    return false;
+}
+
 void PtySession::close_master()
 {
     close_if_open(master_);
+}
+
+bool PtySession::wait_until_idle(std::string_view what, std::chrono::milliseconds timeout)
+{
+    // /proc/PID/syscall: the call the process is blocked in, then its arguments; ppoll's third
+    // argument is the timeout, 0x0 for none.
+    const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (running() && Clock::now() < deadline) {
+        std::ifstream file(path);
+        long number = -1;
+        std::string descriptors, count, wait_timeout;
+        if (file >> number >> descriptors >> count >> wait_timeout && number == SYS_ppoll &&
+            wait_timeout == "0x0") {
+            return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ADD_FAILURE() << "timed out after " << timeout.count() << " ms waiting for " << what << " ("
+                  << (running() ? "the program is running" : "the program has ended: " + describe(end_))
+                  << ")";
+    return false;
 }
 
 bool PtySession::running()

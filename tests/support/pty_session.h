@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,9 @@ struct PtyOptions {
     std::string lang = "C.UTF-8";
     // Empty: a fresh temporary directory, removed with everything in it when the session ends.
     std::string working_directory;
-    // Standard output: a pipe that the session collects (the default), the terminal, or a file.
-    enum class Output { pipe, terminal, file };
+    // Standard output: a pipe that the session collects (the default), the terminal, a file, or a
+    // pipe whose reader has gone before the program writes.
+    enum class Output { pipe, terminal, file, closed_pipe };
     Output standard_output = Output::pipe;
     std::string standard_output_file;  // for Output::file
     std::string standard_input;        // empty: the terminal; otherwise a file opened read-only
@@ -75,6 +77,10 @@ struct ProcessEnd {
     friend bool operator==(const ProcessEnd&, const ProcessEnd&) = default;
 };
 std::string describe(const ProcessEnd& end);
+inline void PrintTo(const ProcessEnd& end, std::ostream* out)
+{
+    *out << describe(end);
+}
 inline ProcessEnd exited_with(int status)
 {
     return ProcessEnd{true, status, 0};
@@ -153,7 +159,21 @@ public:
     // Pumps output until the program has written nothing for `quiet`.
     void settle(std::chrono::milliseconds quiet = 60ms, std::chrono::milliseconds timeout = 3s);
 
+    // The window takes a new size: the terminal's screen and the pty's size, which sends the
+    // program SIGWINCH.
+    void resize(int rows, int columns);
+
+    // Without reading the terminal: waits until the program is blocked in a wait that has no
+    // deadline (it has done all it can until a key, a signal or room on the terminal comes). On
+    // timeout, a test failure naming `what`; returns false.
+    bool wait_until_idle(std::string_view what, std::chrono::milliseconds timeout = 5s);
+
     void send_signal(int number);
+    // Another program (a shell, while this one is stopped) writes on the same terminal.
+    void write_as_another_program(std::string_view bytes);
+    // Pumps output until the program is stopped (by SIGSTOP or its like). On timeout, a test
+    // failure; returns false.
+    bool wait_until_stopped(std::chrono::milliseconds timeout = 5s);
     // The terminal goes away: the master side is closed (the program's side is hung up).
     void close_master();
     bool master_open() const
@@ -196,6 +216,7 @@ private:
         std::string bytes;
     };
     std::vector<Reply> replies_;
+    std::string made_replies_;  // the screen's replies not yet taken into replies_
 
     PtyOptions options_;
     std::unique_ptr<VtermScreen> screen_;

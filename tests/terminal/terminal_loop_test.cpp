@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/pc.h"
@@ -58,7 +59,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_), 0);
-        line_attach(ends_[0]);
+        screen_.on_answer([this](std::string_view bytes) { replies_.append(bytes); });
+        line_attach(ends_[0], 25, 80);
         signals_reset_flags();
         pc_reset_keyboard();
         pc_reset_display(3, 25);
@@ -98,7 +100,7 @@ protected:
     // The screen's replies (CSI 0 n for each query it has read), sent back; returns them.
     std::string reply()
     {
-        const std::string replies = screen_.take_replies();
+        const std::string replies = take_replies();
         send_to_line(replies);
         return replies;
     }
@@ -124,8 +126,15 @@ protected:
         read_far_end();
     }
 
+    // The screen's replies since the last call.
+    std::string take_replies()
+    {
+        return std::exchange(replies_, std::string());
+    }
+
     int ends_[2] = {-1, -1};
-    VtermScreen screen_{24, 80};
+    VtermScreen screen_{25, 80};
+    std::string replies_;
     std::string received_;
 };
 
@@ -135,7 +144,7 @@ TEST_F(TerminalLoopTest, EachUpdateEndsWithADeviceStatusQuery)
     terminal_present();
     read_far_end();
     EXPECT_EQ(screen_.lines()[0].substr(0, 5), "first");
-    EXPECT_EQ(screen_.take_replies(), "\x1b[0n") << "one query, after the update";
+    EXPECT_EQ(take_replies(), "\x1b[0n") << "one query, after the update";
     EXPECT_EQ(terminal_pacing().outstanding, 1);
 
     terminal_present();  // nothing changed: no update, no query
@@ -161,7 +170,7 @@ TEST_F(TerminalLoopTest, TwoOutstandingAnswersHoldTheNextUpdateUntilOneComes)
     EXPECT_EQ(screen_.lines()[0].substr(0, 5), "two  ");
 
     // One answer: the next update carries the display as it is now.
-    const std::string replies = screen_.take_replies();
+    const std::string replies = take_replies();
     send_to_line(replies.substr(0, 4));
     let_loop_read();
     EXPECT_EQ(terminal_pacing().outstanding, 1);
@@ -242,7 +251,10 @@ TEST_F(TerminalLoopTest, OutputAddedBehindAStalledUpdateIsNeverDropped)
 void expect_whole_restore(VtermScreen& screen, const std::string& received)
 {
     EXPECT_TRUE(screen.cursor_visible());
+    // The line end after the restore is the only control byte, besides the sequences.
     for (const TerminalPiece& piece : split_terminal_output(received)) {
+        if (piece.kind == TerminalPiece::Kind::control && (piece.bytes == "\r" || piece.bytes == "\n"))
+            continue;
         EXPECT_NE(piece.kind, TerminalPiece::Kind::control)
             << "a cut or stray sequence: " << testing::PrintToString(piece.bytes);
     }
@@ -260,7 +272,7 @@ TEST_F(TerminalLoopTest, GivingBackOnAStalledLineCutsNoSequence)
     // Nothing is read: the update cannot be finished, and the last frame never begins.
     fill_busy_screen();
     put_text(1, 1, "last frame");
-    terminal_give_back(monotonic_now_ns() + 20 * ms, true);
+    terminal_give_back(monotonic_now_ns() + 20 * ms, true, true);
     // The far end reads again: what the loop kept for it goes out, and the terminal is whole.
     deliver_update();
     expect_whole_restore(screen_, received_);
@@ -275,14 +287,14 @@ TEST_F(TerminalLoopTest, GivingBackSendsTheLastFrameWholeAndTakesTheAnswersOut)
     put_text(1, 1, "last ");
     // The terminal answers the query and a key is typed; the answer comes while the loop waits.
     send_to_line(reply() + "k");
-    terminal_give_back(monotonic_now_ns() + 1000 * ms, true);
+    terminal_give_back(monotonic_now_ns() + 1000 * ms, true, true);
     read_far_end();
     EXPECT_EQ(screen_.lines()[0].substr(0, 5), "last ");
     expect_whole_restore(screen_, received_);
     EXPECT_EQ(terminal_pacing().outstanding, 0);
     char byte;
     EXPECT_EQ(recv(ends_[0], &byte, 1, MSG_DONTWAIT), -1) << "what the terminal sent is thrown away";
-    EXPECT_EQ(screen_.take_replies(), "") << "no query after the restore";
+    EXPECT_EQ(take_replies(), "") << "no query after the restore";
 }
 
 TEST_F(TerminalLoopTest, ContinuingAfterAStopRedrawsWithoutTheRestOfTheOldUpdate)
@@ -308,11 +320,11 @@ TEST_F(TerminalLoopTest, ContinuingAfterAStopRedrawsWithoutTheRestOfTheOldUpdate
     }
     TerminalShown fresh;
     static char full_redraw[presenter_update_max_bytes];
-    presenter_reset(fresh, 24, 80);
+    presenter_reset(fresh, 25, 80);
     const std::size_t redraw =
         present_display(fresh, ColourDepth::truecolour, GlyphEncoding::utf8, full_redraw, sizeof full_redraw);
     EXPECT_LT(received_.size(), sent_before + redraw + 128);
-    VtermScreen expected(24, 80);
+    VtermScreen expected(25, 80);
     expected.feed(std::string_view(full_redraw, redraw));
     EXPECT_TRUE(screen_.lines() == expected.lines()) << "the redraw is not the display";
 }

@@ -14,6 +14,8 @@ struct Line {
     bool terminal = false;  // /dev/tty, opened here: its settings are changed and given back
     termios original_mode{};
     int original_flags = 0;
+    std::uint16_t attached_rows = 0;  // the size given with a line that is no terminal
+    std::uint16_t attached_columns = 0;
 };
 
 Line line;
@@ -42,10 +44,12 @@ bool line_open_terminal()
     return true;
 }
 
-void line_attach(int descriptor)
+void line_attach(int descriptor, std::uint16_t rows, std::uint16_t columns)
 {
     line = Line{};
     line.descriptor = descriptor;
+    line.attached_rows = rows;
+    line.attached_columns = columns;
     make_non_blocking();
 }
 
@@ -107,7 +111,11 @@ bool line_is_terminal()
 
 bool line_window_size(std::uint16_t& rows, std::uint16_t& columns)
 {
-    if (!line.terminal) return false;
+    if (!line.terminal) {
+        rows = line.attached_rows;
+        columns = line.attached_columns;
+        return rows != 0 && columns != 0;
+    }
     winsize size{};
     if (ioctl(line.descriptor, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
     rows = size.ws_row;
@@ -115,11 +123,12 @@ bool line_window_size(std::uint16_t& rows, std::uint16_t& columns)
     return true;
 }
 
-void line_emergency_restore()
+void line_emergency_restore(bool end_of_run)
 {
     if (line.descriptor < 0) return;
     if (line.terminal) tcsetattr(line.descriptor, TCSANOW, &line.original_mode);
-    const ssize_t ignored =
+    ssize_t ignored =
         write(line.descriptor, presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
+    if (end_of_run) ignored = write(line.descriptor, presenter_end_line, sizeof presenter_end_line - 1);
     (void)ignored;
 }

@@ -10,9 +10,10 @@
 
 // Opens /dev/tty and remembers its settings. False when there is no controlling terminal.
 bool line_open_terminal();
-// Takes an open descriptor as the line (not a terminal: raw mode and the window size do not
-// apply). line_close() gives its blocking mode back; the descriptor stays open for its owner.
-void line_attach(int descriptor);
+// Takes an open descriptor as the line (not a terminal: raw mode does not apply), with the size
+// of the terminal at its far end as told some other way (0 rows: not known). line_close() gives
+// its blocking mode back; the descriptor stays open for its owner.
+void line_attach(int descriptor, std::uint16_t rows, std::uint16_t columns);
 
 // Raw mode as the keyboard needs it (again after SIGCONT). Nothing on a line that is no terminal.
 void line_enter_raw_mode();
@@ -26,9 +27,9 @@ void line_close();
 int line_descriptor();
 bool line_is_terminal();
 
-// The terminal's size; false when it does not say (or the line is no terminal).
+// The terminal's size; false when it does not say.
 bool line_window_size(std::uint16_t& rows, std::uint16_t& columns);
 
-// Restores the settings as found and makes the cursor visible with async-signal-safe calls
-// only, for the fatal-signal path.
-void line_emergency_restore();
+// Restores the settings as found and gives back the cursor with async-signal-safe calls only,
+// for the fatal-signal path; end_of_run adds the line end of every end.
+void line_emergency_restore(bool end_of_run);

@@ -58,7 +58,7 @@ void on_signal(int number)
 // The terminal is given back before the default action (a core dump, most likely) is taken.
 void on_fatal_signal(int number)
 {
-    line_emergency_restore();
+    line_emergency_restore(true);
     signal(number, SIG_DFL);
     raise(number);
 }

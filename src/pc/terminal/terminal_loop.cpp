@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pc/pc.h"
+#include "pc/terminal/charset_probe.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/key_parser.h"
 #include "pc/terminal/line.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr std::size_t output_reserve = 1024;
 // The longest a suspend waits for the terminal to take the restore.
 constexpr std::int64_t suspend_budget_ns = 1'000'000'000;
+// At the end, the longest wait for the answer to the character set question.
+constexpr std::int64_t charset_answer_wait_ns = 250'000'000;
 
 struct TerminalLoop {
     ColourDepth depth;
@@ -28,7 +31,8 @@ struct TerminalLoop {
     bool lost;
 
     // The update on its way, and after the reserve the room that the restore always has.
-    char update[presenter_update_max_bytes + output_reserve + sizeof presenter_restore_terminal];
+    char update[presenter_update_max_bytes + output_reserve + sizeof presenter_restore_terminal +
+                sizeof presenter_end_line];
     std::size_t update_length;
     std::size_t update_sent;
 
@@ -42,6 +46,7 @@ struct TerminalLoop {
     std::size_t key_count;
 
     Pacing pacing;
+    bool charset_asked;  // the character set question is out and its answer has not come
 };
 
 TerminalLoop terminal;
@@ -87,6 +92,23 @@ void cut_update()
                                                terminal.encoding == GlyphEncoding::utf8);
 }
 
+void reset_parser()
+{
+    key_parser_reset(terminal.parser);
+    key_parser_set_cp437_input(terminal.parser, terminal.encoding == GlyphEncoding::cp437);
+}
+
+// The terminal's answer to the character set question: from here on the screen is drawn, and
+// typed characters are read, in the set the terminal decodes, whatever the locale said.
+void take_charset_answer(const TerminalAnswer& answer)
+{
+    GlyphEncoding encoding;
+    if (!terminal.charset_asked || !charset_probe_answer(answer, encoding)) return;
+    terminal.charset_asked = false;
+    terminal.encoding = encoding;
+    key_parser_set_cp437_input(terminal.parser, encoding == GlyphEncoding::cp437);
+}
+
 void take_answer(const TerminalAnswer& answer)
 {
     switch (answer.kind) {
@@ -94,8 +116,10 @@ void take_answer(const TerminalAnswer& answer)
         case TerminalAnswerKind::status_fault:  // taken everything all the same
             pacing_answer(terminal.pacing, monotonic_now_ns());
             break;
-        case TerminalAnswerKind::none:
         case TerminalAnswerKind::cursor_position:
+            take_charset_answer(answer);
+            break;
+        case TerminalAnswerKind::none:
         case TerminalAnswerKind::device_attributes:
             break;  // nothing here asks for them; they are taken out all the same
     }
@@ -200,7 +224,7 @@ void drain_until(std::int64_t deadline_ns)
 // SIGCONT (its flag is taken right after) brings raw mode and a full redraw.
 void suspend()
 {
-    terminal_give_back(monotonic_now_ns() + suspend_budget_ns, false);
+    terminal_give_back(monotonic_now_ns() + suspend_budget_ns, false, false);
     line_restore_mode();
     raise(SIGSTOP);
 }
@@ -217,7 +241,7 @@ void handle_signal_flags()
         cut_update();
         pacing_forget(terminal.pacing);
         line_enter_raw_mode();
-        terminal_add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
+        terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
         terminal_resize();
     }
     if (signals_take_resize()) terminal_resize();
@@ -233,10 +257,21 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.update_length = terminal.update_sent = 0;
     terminal.input_length = 0;
     terminal.last_input_ns = 0;
-    key_parser_reset(terminal.parser);
+    reset_parser();
     terminal.key_count = 0;
     pacing_reset(terminal.pacing);
+    terminal.charset_asked = false;
     terminal_resize();
+}
+
+void terminal_ask_charset()
+{
+    if (terminal.lost) return;
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
+    if (rows < charset_probe_min_rows) return;
+    if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
+    terminal.charset_asked = true;
 }
 
 void terminal_size(std::uint16_t& rows, std::uint16_t& columns)
@@ -346,12 +381,13 @@ void terminal_resize()
     presenter_reset(terminal.shown, rows, columns);
 }
 
-void terminal_give_back(std::int64_t deadline_ns, bool last_frame)
+void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run)
 {
     if (terminal.lost) return;
     const std::int64_t now = monotonic_now_ns();
     const std::int64_t frames_until = now + (deadline_ns - now) / 2;
     drain_until(frames_until);
+    if (end_of_run) presenter_end(terminal.shown);
     if (last_frame && !terminal_update_pending() && !terminal.lost && pc_display.mode_changes != 0) {
         make_update(false);
         drain_until(frames_until);
@@ -363,16 +399,27 @@ void terminal_give_back(std::int64_t deadline_ns, bool last_frame)
     std::memcpy(terminal.update + terminal.update_length, presenter_restore_terminal,
                 sizeof presenter_restore_terminal - 1);
     terminal.update_length += sizeof presenter_restore_terminal - 1;
+    if (end_of_run) {
+        std::memcpy(terminal.update + terminal.update_length, presenter_end_line,
+                    sizeof presenter_end_line - 1);
+        terminal.update_length += sizeof presenter_end_line - 1;
+    }
     drain_until(deadline_ns);
 
-    const std::int64_t answers_until =
-        monotonic_now_ns() + pacing_answer_wait_ns(terminal.pacing, monotonic_now_ns());
-    while (terminal.pacing.outstanding != 0 && !terminal.lost && monotonic_now_ns() < answers_until &&
-           monotonic_now_ns() < deadline_ns) {
-        wait_on_line(answers_until < deadline_ns ? answers_until : deadline_ns);
+    // Answers still on their way would reach the shell, which echoes them.
+    const std::int64_t after_restore = monotonic_now_ns();
+    std::int64_t answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
+    if (terminal.charset_asked && answers_until < after_restore + charset_answer_wait_ns) {
+        answers_until = after_restore + charset_answer_wait_ns;
+    }
+    if (answers_until > deadline_ns) answers_until = deadline_ns;
+    while ((terminal.pacing.outstanding != 0 || terminal.charset_asked) && !terminal.lost &&
+           monotonic_now_ns() < answers_until) {
+        wait_on_line(answers_until);
     }
     line_discard_input();
     terminal.input_length = 0;
-    key_parser_reset(terminal.parser);
+    reset_parser();
     pacing_forget(terminal.pacing);
+    terminal.charset_asked = false;
 }

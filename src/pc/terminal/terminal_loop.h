@@ -47,6 +47,9 @@ void terminal_feed_keys();
 void terminal_wait_for_events(std::int64_t deadline_ns);
 // A full redraw at the size the terminal has now.
 void terminal_resize();
+// Asks which character set the terminal decodes (charset_probe.h), when it has the rows for the
+// question; the answer, whenever it comes, sets the encoding of the screen and of typed bytes.
+void terminal_ask_charset();
 
 // Gives the terminal back, by the deadline, before the program leaves or is suspended. No escape
 // sequence is ever cut: the update on its way is finished while the line takes it (and then the
@@ -54,4 +57,6 @@ void terminal_resize();
 // cut at the first place where no sequence is open, and the restore follows it. Then the
 // outstanding answers are waited for (about one round trip, at most half a second), and what
 // the terminal sent and nobody read is thrown away, so that no answer reaches the shell.
-void terminal_give_back(std::int64_t deadline_ns, bool last_frame);
+// end_of_run: the run ends here (not a suspend), so the last frame is the one that stays and the
+// restore ends with the line end the DOS shell writes before its prompt.
+void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run);

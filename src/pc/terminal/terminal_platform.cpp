@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 #include "pc/pc.h"
 #include "pc/terminal/colour_depth.h"
@@ -46,7 +48,10 @@ void pc_start()
 
     signals_install();
     line_enter_raw_mode();
-    terminal_add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
+    terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
+    // Asked now, in raw mode (an answer is never echoed), during the first fade, which draws
+    // nothing: the answer is most likely in before the first screen, which never waits for it.
+    terminal_ask_charset();
     frame_epoch_ns = monotonic_now_ns();
 }
 
@@ -80,21 +85,37 @@ void pc_beep()
 
 void pc_shutdown()
 {
-    terminal_give_back(monotonic_now_ns() + shutdown_budget_ns, true);
+    terminal_give_back(monotonic_now_ns() + shutdown_budget_ns, true, true);
     line_restore_mode();
     line_close();
     signals_restore();
 }
 
+// The message comes after the signals are given back, so a reader that has gone away would kill
+// the process with SIGPIPE before it could end with its status. SIGPIPE is held back for the write
+// and the one it raised is taken away again: the message is then lost, and the status stands.
 void pc_write_standard_output(const char* text, std::size_t length)
 {
+    sigset_t broken_pipe;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool pending_before = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t previous_mask;
+    pthread_sigmask(SIG_BLOCK, &broken_pipe, &previous_mask);
     while (length != 0) {
         const ssize_t written = write(STDOUT_FILENO, text, length);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
+        if (written <= 0) break;
         text += written;
         length -= static_cast<std::size_t>(written);
     }
+    if (!pending_before) {
+        const timespec no_wait{};
+        sigtimedwait(&broken_pipe, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
 }
 
 void pc_exit(std::uint8_t status)
