@@ -61,6 +61,7 @@ std::vector<std::string> environment_of(const PtyOptions& options, const std::st
     if (!options.term.empty()) environment.push_back("TERM=" + options.term);
     if (!options.colorterm.empty()) environment.push_back("COLORTERM=" + options.colorterm);
     if (!options.lang.empty()) environment.push_back("LANG=" + options.lang);
+    if (!options.lc_ctype.empty()) environment.push_back("LC_CTYPE=" + options.lc_ctype);
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LLVM_PROFILE_FILE"}) {
         if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
     }
@@ -173,6 +174,7 @@ TemporaryDirectory::~TemporaryDirectory()
 PtySession::PtySession(PtyOptions options) : options_(std::move(options))
 {
     screen_ = std::make_unique<VtermScreen>(options_.rows, options_.columns, options_.screen_utf8);
+    if (options_.answers) screen_->on_answer([this](std::string_view answer) { answers_.append(answer); });
     if (options_.program.empty()) options_.program = program_under_test();
     directory_ = options_.working_directory;
     if (directory_.empty()) {
@@ -301,6 +303,14 @@ std::size_t PtySession::pump(std::chrono::milliseconds wait)
         screen_->feed(std::string_view(buffer, count));
         if (read_rate_ != 0) rate_bytes_ += count;
         if (on_output_) on_output_();
+    }
+    // The answers go back as a terminal sends them, at once (a full input queue keeps the rest
+    // for the next pump).
+    while (!answers_.empty() && master_ >= 0) {
+        const ssize_t written = write(master_, answers_.data(), answers_.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        answers_.erase(0, static_cast<std::size_t>(written));
     }
     return taken;
 }

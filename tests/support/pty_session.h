@@ -62,6 +62,10 @@ struct PtyOptions {
     std::string standard_output_file;  // for Output::file
     std::string standard_input;        // empty: the terminal; otherwise a file opened read-only
     bool screen_utf8 = true;           // the VtermScreen decodes UTF-8 (false: an 8-bit terminal)
+    // The terminal answers the program's questions (DSR 6 and the like) as libvterm does: a UTF-8
+    // terminal counts é as one column, an 8-bit one as two. False: a terminal that never answers.
+    bool answers = false;
+    std::string lc_ctype;  // LC_CTYPE for the program; empty leaves it out
 };
 
 // How a process ended.
@@ -209,6 +213,7 @@ private:
     std::chrono::steady_clock::time_point rate_start_{};
     std::size_t rate_bytes_ = 0;
     std::function<void()> on_output_;
+    std::string answers_;  // from the terminal, not yet written to the program's side
 };
 
 // Runs a program with no controlling terminal at all: a new session, standard input /dev/null,
