@@ -76,25 +76,26 @@ run() {  # label, driver options..., -- command...
 
 remote_app="cd $work/applications && exec $zykeapp"
 remote_tmux="exec tmux -L $tmux_socket -f $work/tmux.conf new-session -x 80 -y 50 '$remote_app'"
+rate_name() { if [ "$1" = 0 ]; then echo "full speed"; else echo "$1 B/s"; fi; }
 ssh_to() { echo ssh -F "$SSH_CONFIG" -p "$relay_port" -tt zyke-trial; }
 
 for rate in $rates; do
     start_relay "$rate"
     case " $trials " in *" plain "*)
-        run "ssh at $rate B/s" -- $(ssh_to) "$remote_app" ;;
+        run "ssh at $(rate_name "$rate")" -- $(ssh_to) "$remote_app" ;;
     esac
 done
 
 middle=$(echo "$rates" | awk '{ print $(int((NF + 1) / 2)) }')
 start_relay "$middle"
 case " $trials " in *" tmux-far "*)
-    run "ssh at $middle B/s, zykeapp inside tmux on the server" -- $(ssh_to) "$remote_tmux" ;;
+    run "ssh at $(rate_name "$middle"), zykeapp inside tmux on the server" -- $(ssh_to) "$remote_tmux" ;;
 esac
 case " $trials " in *" tmux-near "*)
-    run "ssh at $middle B/s inside tmux on the applicant's side" -- \
+    run "ssh at $(rate_name "$middle") inside tmux on the applicant's side" -- \
         tmux -L "$tmux_socket" -f "$work/tmux.conf" new-session -x 80 -y 50 "$(ssh_to) '$remote_app'" ;;
 esac
 case " $trials " in *" silent "*)
-    run "ssh at $middle B/s" --silent -- $(ssh_to) "$remote_app" ;;
+    run "ssh at $(rate_name "$middle")" --silent -- $(ssh_to) "$remote_app" ;;
 esac
 exit $status
