@@ -14,6 +14,7 @@
 #   tmux-far   zykeapp inside tmux on the server's side (tmux answers the terminal's queries)
 #   tmux-near  ssh inside tmux on the applicant's side
 #   silent     a terminal that never answers
+# DELAY delays both directions by that many milliseconds (default 0: loopback's own).
 # The tmux and silent runs use the middle rate. It starts its own sshd (sshd_up.sh) and stops
 # everything it started when it ends. Exit status 0 when every run came out exact.
 set -uo pipefail
@@ -60,7 +61,7 @@ CONFIG
 start_relay() {
     [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null && wait "$relay_pid" 2>/dev/null
     rm -f "$work/relay.port"
-    "$relay" --to "$SSHD_PORT" --rate "$1" --port-file "$work/relay.port" >/dev/null &
+    "$relay" --to "$SSHD_PORT" --rate "$1" --delay "${DELAY:-0}" --port-file "$work/relay.port" >/dev/null &
     relay_pid=$!
     for _ in $(seq 1 100); do [ -s "$work/relay.port" ] && break; sleep 0.02; done
     relay_port=$(cat "$work/relay.port")
@@ -76,7 +77,10 @@ run() {  # label, driver options..., -- command...
 
 remote_app="cd $work/applications && exec $zykeapp"
 remote_tmux="exec tmux -L $tmux_socket -f $work/tmux.conf new-session -x 80 -y 50 '$remote_app'"
-rate_name() { if [ "$1" = 0 ]; then echo "full speed"; else echo "$1 B/s"; fi; }
+rate_name() {
+    if [ "$1" = 0 ]; then echo -n "full speed"; else echo -n "$1 B/s"; fi
+    if [ "${DELAY:-0}" != 0 ]; then echo -n ", ${DELAY} ms each way"; fi
+}
 ssh_to() { echo ssh -F "$SSH_CONFIG" -p "$relay_port" -tt zyke-trial; }
 
 for rate in $rates; do
