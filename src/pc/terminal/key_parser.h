@@ -59,6 +59,9 @@ struct KeyParser {
     std::uint8_t utf8_lower;      // the range the next continuation byte must be in
     std::uint8_t utf8_upper;
     std::uint32_t code_point;
+    // The terminal types code page 437 bytes, not UTF-8: every byte from 0x80 up is the PC
+    // character of that number (0x82 is é), as an 8-bit terminal of the bulletin-board kind sends.
+    bool cp437_input;
 };
 
 struct KeyParseResult {
@@ -69,6 +72,10 @@ struct KeyParseResult {
 };
 
 void key_parser_reset(KeyParser& parser);
+
+// How the terminal types characters beyond ASCII from here on: as code page 437 bytes, or as
+// UTF-8 (the state after a reset). Keeps any key already under way.
+void key_parser_set_cp437_input(KeyParser& parser, bool cp437_input);
 
 // Takes bytes until a key is complete or the bytes run out. A key may complete before the byte
 // that showed its end (ESC [ followed by Enter gives Alt+[ with that byte not yet taken), so
