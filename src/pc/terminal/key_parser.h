@@ -25,6 +25,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/utf8.h"
+
 inline constexpr std::size_t key_parser_max_parameters = 4;
 // A numeric parameter stops growing here: no key number or modifier comes near it.
 inline constexpr std::uint32_t key_parser_parameter_limit = 0x7FFFFF;
@@ -45,10 +47,7 @@ struct KeyParser {
     bool unrecognised;  // the sequence has a byte no key sequence holds; it is dropped at its end
     std::uint8_t parameter_count;
     std::uint32_t parameters[key_parser_max_parameters];
-    std::uint8_t utf8_remaining;  // continuation bytes still to come
-    std::uint8_t utf8_lower;      // the range the next continuation byte must be in
-    std::uint8_t utf8_upper;
-    std::uint32_t code_point;
+    Utf8Decoder utf8;  // the character whose bytes are still coming
 };
 
 struct KeyParseResult {
