@@ -16,16 +16,20 @@
 
 namespace {
 
+// The settings as found, the cursor visible and in the user's own shape again.
 void expect_terminal_as_found(PtySession& app)
 {
     EXPECT_TRUE(same_terminal_mode(app.terminal_mode(), app.initial_terminal_mode()))
         << "found: " << describe(app.initial_terminal_mode()) << "\nleft:  " << describe(app.terminal_mode());
+    EXPECT_TRUE(app.screen().cursor_visible());
+    EXPECT_TRUE(cursor_shape_given_back(app.screen())) << app.screen().cursor_shapes().size() << " shapes";
 }
 
 TEST(Stops, BreakAtTheIntroWritesCaretCAndEnds255)
 {
     PtySession app;
     ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+    EXPECT_TRUE(pc_cursor_shape(app.screen()));
     app.send(keys::ctrl_c);  // the line discipline makes it SIGINT: ISIG stays on
     EXPECT_EQ(app.wait_exit(), exited_with(255));
 
@@ -34,7 +38,8 @@ TEST(Stops, BreakAtTheIntroWritesCaretCAndEnds255)
     // set_text_color(0) came before the wait: black on the intro's black.
     EXPECT_TRUE(rgb_is(cell_at(screen, 1, 1).foreground, 0, 0, 0));
     EXPECT_TRUE(rgb_is(cell_at(screen, 2, 1).background, 0, 0, 0));
-    EXPECT_TRUE(cursor_at(screen, 1, 2)) << screen_text(screen);
+    // "^C" and its line end, then the DOS shell's CR LF: the prompt comes on row 3.
+    EXPECT_TRUE(cursor_at(screen, 1, 3)) << screen_text(screen);
     EXPECT_TRUE(intro_shown(screen)) << "the break stop leaves the screen as it is";
     expect_terminal_as_found(app);
     EXPECT_TRUE(app.directory_entries().empty());
@@ -53,7 +58,8 @@ TEST(Stops, BreakWhileTheIntroIsStillQueuedLeavesTheWholeIntro)
     const VtermScreen& screen = app.screen();
     EXPECT_TRUE(intro_shown(screen)) << screen_text(screen);
     EXPECT_EQ(text_at(screen, 1, 1, 2), "^C") << screen_text(screen);
-    EXPECT_TRUE(cursor_at(screen, 1, 2)) << screen_text(screen);
+    EXPECT_TRUE(cursor_at(screen, 1, 3)) << screen_text(screen);
+    expect_terminal_as_found(app);
 }
 
 TEST(Stops, BreakAfterTheHandleLeavesAnEmptyRecordFile)
@@ -70,7 +76,7 @@ TEST(Stops, BreakAfterTheHandleLeavesAnEmptyRecordFile)
     EXPECT_EQ(app.read_file("zyke_app._Bo"), "");
     const VtermScreen& screen = app.screen();
     EXPECT_EQ(text_at(screen, 40, 6, 3), "^C·") << screen_text(screen);
-    EXPECT_TRUE(cursor_at(screen, 1, 7)) << screen_text(screen);
+    EXPECT_TRUE(cursor_at(screen, 1, 8)) << screen_text(screen);
     EXPECT_TRUE(form_shown(screen)) << "the display stays at 50 rows";
     expect_terminal_as_found(app);
 }
@@ -104,7 +110,6 @@ TEST_P(OsBreak, EndsWith255AndWritesNothing)
     app.send_signal(GetParam().signal);
     EXPECT_EQ(app.wait_exit(), exited_with(255));
     EXPECT_EQ(app.screen().lines(), shown) << screen_text(app.screen());
-    EXPECT_TRUE(app.screen().cursor_visible());
     expect_terminal_as_found(app);
     EXPECT_EQ(app.standard_output(), "");
     if (GetParam().in_form) {
@@ -144,10 +149,11 @@ TEST(Stops, RecordFileThatCannotBeCreatedStopsWithRuntimeError005)
 
     const std::string message = app.standard_output();
     EXPECT_TRUE(std::regex_match(message, std::regex("Runtime error 005 at [^\r\n]+\\.\r\n"))) << message;
-    // The run stopped right after the handle's Enter: the cursor is where that Enter put it.
+    // The run stopped right after the handle's Enter, which put the cursor on row 4; the line end
+    // of every end takes it to row 5 (here standard output is not the terminal).
     const VtermScreen& screen = app.screen();
     EXPECT_TRUE(form_shown(screen)) << screen_text(screen);
-    EXPECT_TRUE(cursor_at(screen, 1, 4)) << screen_text(screen);
+    EXPECT_TRUE(cursor_at(screen, 1, 5)) << screen_text(screen);
     EXPECT_EQ(text_at(screen, 39, 6, 23), "[" + dots(21) + "]");
     EXPECT_EQ(app.directory_entries(), std::vector<std::string>{"zyke_app.___"});
     struct stat in_the_way {};

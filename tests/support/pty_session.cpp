@@ -377,20 +377,21 @@ void PtySession::settle(std::chrono::milliseconds quiet, std::chrono::millisecon
     }
 }
 
-void PtySession::send_signal(int number)
-{
-    if (pid_ > 0 && !reaped_) kill(pid_, number);
-}
-
 void PtySession::resize(int rows, int columns)
 {
+    pump();  // what was sent for the old size is drawn at the old size
+    screen_->resize(rows, columns);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     if (master_ >= 0 && ioctl(master_, TIOCSWINSZ, &size) != 0) {
         ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
     }
-    screen_->resize(rows, columns);
+}
+
+void PtySession::send_signal(int number)
+{
+    if (pid_ > 0 && !reaped_) kill(pid_, number);
 }
 
 void PtySession::write_as_another_program(std::string_view bytes)

@@ -145,15 +145,16 @@ public:
     // Pumps output until the program has written nothing for `quiet`.
     void settle(std::chrono::milliseconds quiet = 60ms, std::chrono::milliseconds timeout = 3s);
 
+    // The window takes a new size: the terminal's screen and the pty's size, which sends the
+    // program SIGWINCH.
+    void resize(int rows, int columns);
+
     // Without reading the terminal: waits until the program is blocked in a wait that has no
     // deadline (it has done all it can until a key, a signal or room on the terminal comes). On
     // timeout, a test failure naming `what`; returns false.
     bool wait_until_idle(std::string_view what, std::chrono::milliseconds timeout = 5s);
 
     void send_signal(int number);
-    // The terminal's window gets a new size (the program is told with SIGWINCH), and so does the
-    // screen that reads it: cells off its new edges are lost.
-    void resize(int rows, int columns);
     // Another program (a shell, while this one is stopped) writes on the same terminal.
     void write_as_another_program(std::string_view bytes);
     // Pumps output until the program is stopped (by SIGSTOP or its like). On timeout, a test

@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "pc/pc.h"
+#include "pc/terminal/charset_probe.h"
 #include "pc/terminal/colour_depth.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/key_parser.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr std::int64_t escape_timeout_ns = 50'000'000;  // a lone ESC is the Escape key after this
 constexpr int shutdown_drain_ms = 2000;                 // the last update's longest wait
+constexpr int charset_answer_wait_ms = 250;             // at the end, for an answer still to come
 
 struct TerminalState {
     ColourDepth depth;
@@ -42,6 +44,7 @@ struct TerminalState {
     std::size_t input_length;
     std::int64_t last_input_ns;
     KeyParser parser;
+    bool charset_asked;  // the character set question is out and its answer has not come
 
     std::int64_t frame_epoch_ns;
 };
@@ -124,13 +127,25 @@ void handle_signal_flags()
         // Whatever ran while the program was stopped may have changed the modes, the size and the
         // screen: raw mode again, and a full redraw at the size the terminal has now.
         tty_enter_raw_mode();
-        add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
+        add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
         resize();
     }
     if (signals_take_resize()) resize();
 }
 
+// The terminal's answer to the character set question: from here on the screen is drawn, and
+// typed characters are read, in the set the terminal decodes, whatever the locale said.
+void take_charset_answer(const TerminalAnswer& answer)
+{
+    GlyphEncoding encoding;
+    if (!terminal.charset_asked || !charset_probe_answer(answer, encoding)) return;
+    terminal.charset_asked = false;
+    terminal.encoding = encoding;
+    key_parser_set_cp437_input(terminal.parser, encoding == GlyphEncoding::cp437);
+}
+
 // Moves parsed keys into the keyboard buffer while it has room; the rest of the bytes wait.
+// Answers of the terminal go to the platform, never into the buffer.
 void feed_keys()
 {
     std::size_t used = 0;
@@ -139,6 +154,7 @@ void feed_keys()
             key_parser_feed(terminal.parser, terminal.input + used, terminal.input_length - used);
         used += result.consumed;
         if (result.has_key) pc_key_buffer_push(result.entry);
+        take_charset_answer(result.answer);
     }
     std::memmove(terminal.input, terminal.input + used, terminal.input_length - used);
     terminal.input_length -= used;
@@ -228,6 +244,26 @@ void drain_update()
     }
 }
 
+// An answer still on its way when the run ends would reach the shell, which echoes it: it is
+// read here, for a short while, and what else was typed goes with it.
+void await_charset_answer()
+{
+    const std::int64_t give_up = monotonic_now_ns() + std::int64_t{charset_answer_wait_ms} * 1'000'000;
+    while (terminal.charset_asked && !terminal.lost && monotonic_now_ns() < give_up) {
+        std::size_t used = 0;
+        while (used < terminal.input_length) {
+            const KeyParseResult result =
+                key_parser_feed(terminal.parser, terminal.input + used, terminal.input_length - used);
+            used += result.consumed;
+            take_charset_answer(result.answer);
+        }
+        terminal.input_length = 0;
+        if (!terminal.charset_asked) return;
+        pollfd in{tty_descriptor(), POLLIN, 0};
+        if (poll(&in, 1, 20) > 0) read_input();
+    }
+}
+
 }  // namespace
 
 void pc_start()
@@ -241,6 +277,7 @@ void pc_start()
     terminal.depth = detect_colour_depth();
     terminal.encoding = detect_glyph_encoding();
     key_parser_reset(terminal.parser);
+    key_parser_set_cp437_input(terminal.parser, terminal.encoding == GlyphEncoding::cp437);
 
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
@@ -250,7 +287,13 @@ void pc_start()
 
     signals_install();
     tty_enter_raw_mode();
-    add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
+    add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
+    // Asked now, in raw mode (an answer is never echoed), during the first fade, which draws
+    // nothing: the answer is most likely in before the first screen, which never waits for it.
+    if (rows >= charset_probe_min_rows) {
+        add_output(charset_probe_question, sizeof charset_probe_question - 1);
+        terminal.charset_asked = true;
+    }
     terminal.frame_epoch_ns = monotonic_now_ns();
 }
 
@@ -281,12 +324,16 @@ void pc_beep()
 void pc_shutdown()
 {
     if (!terminal.lost) {
-        // The last frame goes out whole, after whatever is still on its way.
+        // The last frame goes out whole, after whatever is still on its way; then the terminal's
+        // own settings, and the line end the DOS shell writes before its prompt.
         drain_update();
+        presenter_end(terminal.shown);
         present();
         drain_update();
         add_output(presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
+        add_output(presenter_end_line, sizeof presenter_end_line - 1);
         drain_update();
+        await_charset_answer();
     }
     tty_restore_mode();
     tty_close();
