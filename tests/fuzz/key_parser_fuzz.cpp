@@ -28,7 +28,7 @@ void check_bounded(const KeyParser& parser)
     check(parser.state <= KeyParserState::utf8);
     check(parser.parameter_count <= key_parser_max_parameters);
     for (std::uint32_t value : parser.parameters) check(value <= key_parser_parameter_limit);
-    check(parser.utf8_remaining <= 3);
+    check(parser.utf8.remaining <= 3);
 }
 
 void check_key(std::uint16_t entry)
