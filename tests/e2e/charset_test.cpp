@@ -35,7 +35,7 @@ TEST_P(Charset, FollowsTheTerminal)
     options.lang = c.lang;
     options.lc_ctype = c.lc_ctype;
     options.screen_utf8 = c.terminal_utf8;
-    options.answers = c.answers;
+    options.replies = c.answers ? PtyOptions::Replies::at_once : PtyOptions::Replies::never;
     PtySession app(options);
     ASSERT_TRUE(app.wait_until(
         [](const VtermScreen& s) {
