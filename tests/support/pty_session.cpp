@@ -382,8 +382,16 @@ void PtySession::send(std::string_view bytes)
 
 void PtySession::type(std::string_view text, std::chrono::milliseconds gap)
 {
-    for (const char c : text) {
-        send(std::string_view(&c, 1));
+    // A key is one write: a terminal never puts its answers inside a typed UTF-8 character.
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 1;
+        if (static_cast<unsigned char>(text[at]) >= 0xC0) {
+            while (at + length < text.size() &&
+                   (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+                ++length;
+        }
+        send(text.substr(at, length));
+        at += length;
         const Clock::time_point until = Clock::now() + gap;
         do pump(gap);
         while (Clock::now() < until);
