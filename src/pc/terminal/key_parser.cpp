@@ -179,6 +179,11 @@ constexpr LetterKey letter_keys[] = {
     {'R', csi_introducer | ss3_introducer, f3, 0},
     {'S', csi_introducer | ss3_introducer, f4, 0},
     {'Z', csi_introducer, tab, shift},
+    // SyncTERM and the other CTerm terminals of bulletin boards, which no xterm-family key uses.
+    {'K', csi_introducer, end, 0},
+    {'V', csi_introducer, page_up, 0},
+    {'U', csi_introducer, page_down, 0},
+    {'@', csi_introducer, insert, 0},
     // rxvt: Shift with the arrows after CSI, Ctrl after SS3.
     {'a', csi_introducer, up, shift},
     {'b', csi_introducer, down, shift},
@@ -327,6 +332,8 @@ bool sequence_entry(const KeyParser& parser, std::uint8_t final_byte, std::uint1
     }
     for (const NumberFinal& row : number_finals) {
         if (row.final_byte != final_byte) continue;
+        // CSI @ without a number is CTerm's Insert; rxvt's Ctrl+Shift form always has one.
+        if (final_byte == '@' && parser.parameter_count == 0) break;
         if (!csi) return false;
         if (final_byte == '~' && parameter(parser, 0) == 27 && parser.parameter_count == 3) {
             return character_key_entry(parameter(parser, 2), modifiers | modifier_bits(parameter(parser, 1)),
@@ -390,6 +397,8 @@ Step ground_step(KeyParser& parser, std::uint8_t byte)
         return taken_no_key;
     }
     if (byte < 0x80) return taken_key(byte_entry(byte));
+    // A terminal that speaks code page 437 sends its characters as they are, with no scan code.
+    if (parser.cp437_input) return taken_key(byte);
     for (const Utf8Lead& lead : utf8_leads) {
         if (byte >= lead.first && byte <= lead.last) {
             parser.state = KeyParserState::utf8;
@@ -551,6 +560,11 @@ Step step(KeyParser& parser, std::uint8_t byte)
 void key_parser_reset(KeyParser& parser)
 {
     parser = KeyParser{};
+}
+
+void key_parser_set_cp437_input(KeyParser& parser, bool cp437_input)
+{
+    parser.cp437_input = cp437_input;
 }
 
 KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count)

@@ -40,6 +40,7 @@ enum class KeyParserState : std::uint8_t {
 };
 
 struct KeyParser {
+    bool cp437_input;  // bytes 0x80-0xFF are code page 437 characters, not UTF-8
     KeyParserState state;
     bool alt_prefix;    // the sequence came after an extra ESC (Alt on rxvt)
     bool unrecognised;  // the sequence has a byte no key sequence holds; it is dropped at its end
@@ -57,7 +58,11 @@ struct KeyParseResult {
     std::uint16_t entry;
 };
 
+// Between keys, reading UTF-8.
 void key_parser_reset(KeyParser& parser);
+// The terminal sends code page 437 bytes (a bulletin-board terminal) instead of UTF-8; after a
+// reset.
+void key_parser_set_cp437_input(KeyParser& parser, bool cp437_input);
 
 // Takes bytes until a key is complete or the bytes run out. A key may complete before the byte
 // that showed its end (ESC [ followed by Enter gives Alt+[ with that byte not yet taken), so
