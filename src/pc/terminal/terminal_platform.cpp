@@ -6,19 +6,23 @@
 // frames are skipped while it drains, the emulated state keeps advancing, and the next update
 // carries the difference to what the terminal then shows, so the last frame is always exact.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "pc/pc.h"
 #include "pc/terminal/colour_depth.h"
+#include "pc/terminal/door.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/key_parser.h"
 #include "pc/terminal/presenter.h"
 #include "pc/terminal/signals.h"
+#include "pc/terminal/telnet.h"
 #include "pc/terminal/tty.h"
 
 namespace {
@@ -26,7 +30,21 @@ namespace {
 constexpr std::int64_t escape_timeout_ns = 50'000'000;  // a lone ESC is the Escape key after this
 constexpr int shutdown_drain_ms = 2000;                 // the last update's longest wait
 
+// The line of a door (zykeapp --door32): which it is, and the caller's time.
+struct DoorLine {
+    bool active;
+    bool socket;       // a board's socket, with telnet on it; otherwise the controlling terminal
+    int socket_flags;  // as found, given back at the end
+    TelnetFilter telnet;
+    std::uint16_t rows;  // a socket's size: 80x25 unless the terminal reports its own
+    std::uint16_t columns;
+    std::int64_t start_ns;
+    std::int64_t last_key_ns;
+    bool time_up;
+};
+
 struct TerminalState {
+    int line;  // the descriptor read and written: /dev/tty, or a board's socket
     ColourDepth depth;
     GlyphEncoding encoding;
     TerminalShown shown;
@@ -42,9 +60,45 @@ struct TerminalState {
     KeyParser parser;
 
     std::int64_t frame_epoch_ns;
+
+    DoorLine door;
 };
 
 TerminalState terminal;
+
+bool on_socket()
+{
+    return terminal.door.socket;
+}
+
+std::int64_t door_time_limit()
+{
+    return door_time_limit_ns(terminal.door.start_ns, door_settings.minutes_left, terminal.door.last_key_ns);
+}
+
+// The caller's time is over: the run ends as at a hang-up, and the end says why.
+void door_check_time()
+{
+    if (!terminal.door.active || terminal.door.time_up || monotonic_now_ns() < door_time_limit()) return;
+    terminal.door.time_up = true;
+    pc_signal_os_break();
+}
+
+// Bytes just read from a socket: telnet taken out, and Ctrl-C, which no terminal driver turns
+// into a signal here, made the break key. Returns how many bytes are left.
+std::size_t door_socket_input(std::uint8_t* bytes, std::size_t length)
+{
+    length = telnet_filter_input(terminal.door.telnet, bytes, length, bytes);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] == 0x03) {
+            pc_signal_break();
+        } else {
+            bytes[kept++] = bytes[i];
+        }
+    }
+    return kept;
+}
 
 void terminal_gone()
 {
@@ -62,7 +116,7 @@ bool update_pending()
 void send_update()
 {
     while (update_pending() && !terminal.lost) {
-        const ssize_t written = write(tty_descriptor(), terminal.update + terminal.update_sent,
+        const ssize_t written = write(terminal.line, terminal.update + terminal.update_sent,
                                       terminal.update_length - terminal.update_sent);
         if (written > 0) {
             terminal.update_sent += static_cast<std::size_t>(written);
@@ -82,8 +136,11 @@ void present()
     if (terminal.lost || pc_display.mode_changes == 0) return;  // the screen as found stays as it is
     send_update();
     if (update_pending()) return;
-    terminal.update_length = present_display(terminal.shown, terminal.depth, terminal.encoding,
-                                             terminal.update, sizeof terminal.update);
+    // On a socket every 0xFF is doubled afterwards, in place: half the buffer holds any update.
+    const std::size_t room = on_socket() ? sizeof terminal.update / 2 : sizeof terminal.update;
+    terminal.update_length =
+        present_display(terminal.shown, terminal.depth, terminal.encoding, terminal.update, room);
+    if (on_socket()) terminal.update_length = telnet_escape_in_place(terminal.update, terminal.update_length);
     terminal.update_sent = 0;
     send_update();
 }
@@ -92,8 +149,9 @@ void add_output(const char* bytes, std::size_t length)
 {
     if (terminal.lost) return;
     if (!update_pending()) terminal.update_length = terminal.update_sent = 0;
-    if (terminal.update_length + length > sizeof terminal.update) return;
+    if (terminal.update_length + 2 * length > sizeof terminal.update) return;
     std::memcpy(terminal.update + terminal.update_length, bytes, length);
+    if (on_socket()) length = telnet_escape_in_place(terminal.update + terminal.update_length, length);
     terminal.update_length += length;
     send_update();
 }
@@ -101,7 +159,10 @@ void add_output(const char* bytes, std::size_t length)
 // The terminal's size, or the classic 80x24 when it does not say.
 void terminal_size(std::uint16_t& rows, std::uint16_t& columns)
 {
-    if (!tty_window_size(rows, columns)) {
+    if (on_socket()) {
+        rows = terminal.door.rows;
+        columns = terminal.door.columns;
+    } else if (!tty_window_size(rows, columns)) {
         rows = 24;
         columns = 80;
     }
@@ -121,7 +182,7 @@ void handle_signal_flags()
     if (signals_take_continue()) {
         // Whatever ran while the program was stopped may have changed the modes, the size and the
         // screen: raw mode again, and a full redraw at the size the terminal has now.
-        tty_enter_raw_mode();
+        if (!on_socket()) tty_enter_raw_mode();
         add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
         resize();
     }
@@ -136,7 +197,10 @@ void feed_keys()
         const KeyParseResult result =
             key_parser_feed(terminal.parser, terminal.input + used, terminal.input_length - used);
         used += result.consumed;
-        if (result.has_key) pc_key_buffer_push(result.entry);
+        if (result.has_key) {
+            pc_key_buffer_push(result.entry);
+            terminal.door.last_key_ns = monotonic_now_ns();
+        }
     }
     std::memmove(terminal.input, terminal.input + used, terminal.input_length - used);
     terminal.input_length -= used;
@@ -154,9 +218,11 @@ void read_input()
     for (;;) {
         const std::size_t room = sizeof terminal.input - terminal.input_length;
         if (room == 0) return;
-        const ssize_t got = read(tty_descriptor(), terminal.input + terminal.input_length, room);
+        const ssize_t got = read(terminal.line, terminal.input + terminal.input_length, room);
         if (got > 0) {
-            terminal.input_length += static_cast<std::size_t>(got);
+            std::size_t length = static_cast<std::size_t>(got);
+            if (on_socket()) length = door_socket_input(terminal.input + terminal.input_length, length);
+            terminal.input_length += length;
             terminal.last_input_ns = monotonic_now_ns();
         } else if (got < 0 && errno == EINTR) {
             continue;
@@ -179,13 +245,16 @@ void wait_for_events(std::int64_t deadline_ns)
         short events = 0;
         if (terminal.input_length < sizeof terminal.input) events |= POLLIN;
         if (update_pending()) events |= POLLOUT;
-        fds[count++] = pollfd{tty_descriptor(), events, 0};
+        fds[count++] = pollfd{terminal.line, events, 0};
     }
     // A lone ESC becomes a key once its wait is over, but only when the buffer has room for it;
     // until then there is no reason to wake for it.
     if (key_parser_has_pending(terminal.parser) && pc_key_buffer_room()) {
         const std::int64_t escape_deadline = terminal.last_input_ns + escape_timeout_ns;
         if (deadline_ns < 0 || escape_deadline < deadline_ns) deadline_ns = escape_deadline;
+    }
+    if (terminal.door.active && (deadline_ns < 0 || door_time_limit() < deadline_ns)) {
+        deadline_ns = door_time_limit();
     }
     timespec timeout{};
     timespec* timeout_pointer = nullptr;
@@ -208,10 +277,59 @@ void wait_for_events(std::int64_t deadline_ns)
     }
     handle_signal_flags();
     feed_keys();
+    door_check_time();
     if (key_parser_has_pending(terminal.parser) && terminal.input_length == 0 &&
         monotonic_now_ns() - terminal.last_input_ns >= escape_timeout_ns) {
         time_out_pending_keys();
     }
+}
+
+// A door speaks as the board's callers' terminals expect: raw CP437 both ways whatever TERM and
+// LANG say (a board sets neither for its caller), 16 colours until the terminal says it is a CTerm.
+// A caller whose terminal speaks plain ASCII gets one line and the door ends.
+void door_start()
+{
+    if (door_settings.ascii_only) {
+        static const char message[] = "Sorry, this door needs an ANSI terminal.\r\n";
+        const ssize_t ignored = write(terminal.line, message, sizeof message - 1);
+        (void)ignored;
+        if (on_socket()) {
+            fcntl(terminal.line, F_SETFL, terminal.door.socket_flags);
+        } else {
+            tty_close();
+        }
+        std::exit(1);
+    }
+    terminal.door.active = true;
+    terminal.door.rows = 25;
+    terminal.door.columns = 80;
+    telnet_reset(terminal.door.telnet);
+    terminal.door.start_ns = terminal.door.last_key_ns = monotonic_now_ns();
+    terminal.depth = ColourDepth::ansi16;
+    terminal.encoding = GlyphEncoding::cp437;
+    key_parser_set_cp437_input(terminal.parser, true);
+}
+
+// Questions whose answers come whenever they come (nothing waits for them): the terminal's kind
+// (CTerm answers DA with "CSI = 67;84;101;114;109;..."), and on a socket its size, as the
+// cursor's place after a move to the far corner.
+void door_ask_terminal()
+{
+    static const char device_attributes[] = "\x1b[c";
+    add_output(device_attributes, sizeof device_attributes - 1);
+    if (on_socket()) {
+        static const char size_query[] = "\x1b[s\x1b[999;999H\x1b[6n\x1b[u";
+        add_output(size_query, sizeof size_query - 1);
+    }
+}
+
+// After the terminal's own settings are back: the reason on a line of its own at the bottom.
+void door_say_time_is_up()
+{
+    char text[48];
+    const int rows = terminal.shown.terminal_rows != 0 ? terminal.shown.terminal_rows : 25;
+    const int length = std::snprintf(text, sizeof text, "\x1b[%d;1H\r\nTime is up.\r\n", rows);
+    if (length > 0) add_output(text, static_cast<std::size_t>(length));
 }
 
 // Waits, for a bounded time, until the terminal has taken everything sent.
@@ -220,7 +338,7 @@ void drain_update()
     const std::int64_t give_up = monotonic_now_ns() + std::int64_t{shutdown_drain_ms} * 1'000'000;
     send_update();
     while (update_pending() && !terminal.lost && monotonic_now_ns() < give_up) {
-        pollfd out{tty_descriptor(), POLLOUT, 0};
+        pollfd out{terminal.line, POLLOUT, 0};
         poll(&out, 1, 100);
         send_update();
     }
@@ -230,15 +348,26 @@ void drain_update()
 
 void pc_start()
 {
-    if (!tty_open()) {
+    if (door_settings.socket_line) {
+        terminal.line = door_settings.socket;
+        terminal.door.socket = true;
+        terminal.door.socket_flags = fcntl(terminal.line, F_GETFL);
+        fcntl(terminal.line, F_SETFL, terminal.door.socket_flags | O_NONBLOCK);
+    } else if (tty_open()) {
+        terminal.line = tty_descriptor();
+    } else {
         static const char message[] = "zykeapp: no terminal to run on\n";
         const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
         (void)ignored;
         std::exit(1);
     }
-    terminal.depth = detect_colour_depth();
-    terminal.encoding = detect_glyph_encoding();
     key_parser_reset(terminal.parser);
+    if (door_settings.active) {
+        door_start();
+    } else {
+        terminal.depth = detect_colour_depth();
+        terminal.encoding = detect_glyph_encoding();
+    }
 
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
@@ -247,8 +376,9 @@ void pc_start()
     presenter_reset(terminal.shown, rows, columns);
 
     signals_install();
-    tty_enter_raw_mode();
+    if (!on_socket()) tty_enter_raw_mode();
     add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
+    if (door_settings.active) door_ask_terminal();
     terminal.frame_epoch_ns = monotonic_now_ns();
 }
 
@@ -284,10 +414,15 @@ void pc_shutdown()
         present();
         drain_update();
         add_output(presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
+        if (terminal.door.time_up) door_say_time_is_up();
         drain_update();
     }
-    tty_restore_mode();
-    tty_close();
+    if (on_socket()) {
+        fcntl(terminal.line, F_SETFL, terminal.door.socket_flags);
+    } else {
+        tty_restore_mode();
+        tty_close();
+    }
     signals_restore();
 }
 
