@@ -1,6 +1,6 @@
 #include "application/form.h"
 
-#include "app/program.h"
+#include "app/stops/stops.h"
 #include "application/form_input.h"
 #include "application/record_file.h"
 #include "console/text_console.h"

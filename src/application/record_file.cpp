@@ -1,6 +1,6 @@
 #include "application/record_file.h"
 
-#include "app/program.h"
+#include "app/stops/stops.h"
 #include "pc/pc.h"
 
 AppRecord app_record;

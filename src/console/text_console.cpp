@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/program.h"
+#include "app/stops/stops.h"
 #include "pc/pc.h"
 
 TextConsoleState console;
@@ -100,6 +100,7 @@ void open_console()
     console.text_attribute = console.normal_attribute;
     console.pending_scan_code = 0;
     pc_clear_break();
+    set_closing_hook(close_console);
 }
 
 void close_console()

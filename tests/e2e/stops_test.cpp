@@ -159,6 +159,23 @@ TEST(Stops, RecordFileThatCannotBeCreatedStopsWithRuntimeError005)
     expect_terminal_as_found(app);
 }
 
+// Nobody reads standard output any more (a pipe into a program that has ended): the message is
+// lost, but the run still ends with the error number, not of SIGPIPE.
+TEST(Stops, RuntimeErrorWithStandardOutputOnAClosedPipeStillEndsWithTheNumber)
+{
+    TemporaryDirectory directory;
+    ASSERT_EQ(mkdir((directory.path() + "/zyke_app.___").c_str(), 0755), 0);
+    PtyOptions options;
+    options.working_directory = directory.path();
+    options.standard_output = PtyOptions::Output::closed_pipe;
+    PtySession app(options);
+    ASSERT_TRUE(go_to_form(app));
+    app.send(keys::enter);
+    EXPECT_EQ(app.wait_exit(), exited_with(5));
+    EXPECT_TRUE(form_shown(app.screen())) << screen_text(app.screen());
+    expect_terminal_as_found(app);
+}
+
 TEST(Stops, NoTerminalToRunOn)
 {
     TemporaryDirectory directory;

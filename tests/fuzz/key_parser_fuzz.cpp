@@ -3,6 +3,8 @@
 // for the next turn, and a quiet spell calls the timeout. The same bytes given in one piece
 // between the same quiet spells, and byte by byte, must give the same keys.
 //
+// Terminal answers come out in the same order, never as keys.
+//
 // Input layout: a control byte, then the read it describes, over and over. The control byte's
 // low 4 bits are the read's length, bits 4-6 how many keys the PC buffer takes this turn (7: any
 // number), bit 7 a quiet spell after the read.
@@ -35,15 +37,26 @@ void check_key(std::uint16_t entry)
     check(entry != 0);
 }
 
+// Keys are their entries; an answer is marked above them by its kind and parameter count.
+std::uint32_t answer_event(const TerminalAnswer& answer)
+{
+    check(answer.kind <= TerminalAnswerKind::device_attributes);
+    check(answer.parameter_count <= terminal_answer_max_parameters);
+    check(answer.prefix == 0 || answer.prefix == '?' || answer.prefix == '=');
+    return 0x10000u | static_cast<std::uint32_t>(answer.kind) << 8 | answer.parameter_count;
+}
+
 // Feeds one read, taking at most room keys (room < 0: any number); returns the bytes taken.
 std::size_t feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count, int room,
-                 std::vector<std::uint16_t>& keys)
+                 std::vector<std::uint32_t>& keys)
 {
     std::size_t used = 0;
     while (used < count && room != 0) {
         const KeyParseResult result = key_parser_feed(parser, bytes + used, count - used);
         check(result.consumed <= count - used);
-        check(result.has_key || result.consumed == count - used);
+        const bool answer = result.answer.kind != TerminalAnswerKind::none;
+        check(!(answer && result.has_key));
+        check(result.has_key || answer || result.consumed == count - used);
         check(result.has_key || result.consumed > 0);
         check_bounded(parser);
         used += result.consumed;
@@ -52,11 +65,12 @@ std::size_t feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count
             keys.push_back(result.entry);
             if (room > 0) --room;
         }
+        if (answer) keys.push_back(answer_event(result.answer));
     }
     return used;
 }
 
-void quiet_spell(KeyParser& parser, std::vector<std::uint16_t>& keys)
+void quiet_spell(KeyParser& parser, std::vector<std::uint32_t>& keys)
 {
     std::uint16_t entry = 0;
     int calls = 0;
@@ -79,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The platform's run: reads, a buffer that fills, bytes waiting on its side.
     std::vector<std::uint8_t> stream;  // every byte read, in order
     std::vector<std::size_t> spells;   // the stream offsets at which a quiet spell came
-    std::vector<std::uint16_t> platform_keys;
+    std::vector<std::uint32_t> platform_keys;
     KeyParser parser;
     key_parser_reset(parser);
     std::size_t handed_over = 0;  // stream bytes the parser has taken
@@ -106,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The same stream in one piece between the spells, and byte by byte.
     for (bool byte_by_byte : {false, true}) {
-        std::vector<std::uint16_t> keys;
+        std::vector<std::uint32_t> keys;
         KeyParser again;
         key_parser_reset(again);
         std::size_t from = 0;

@@ -192,7 +192,9 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
 
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};
-    if (options_.standard_output == PtyOptions::Output::pipe && pipe(out_pipe) != 0) {
+    const bool output_to_pipe = options_.standard_output == PtyOptions::Output::pipe ||
+                                options_.standard_output == PtyOptions::Output::closed_pipe;
+    if (output_to_pipe && pipe(out_pipe) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
     }
     if (pipe(err_pipe) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -217,7 +219,8 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
         if (ioctl(slave_, TIOCSCTTY, 0) != 0) _exit(126);
         const int in = input.empty() ? slave_ : open(input.c_str(), O_RDONLY);
         int out = slave_;
-        if (output == PtyOptions::Output::pipe) out = out_pipe[1];
+        if (output == PtyOptions::Output::pipe || output == PtyOptions::Output::closed_pipe)
+            out = out_pipe[1];
         if (output == PtyOptions::Output::file) {
             out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
@@ -232,6 +235,7 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
     }
     if (out_pipe[1] >= 0) close(out_pipe[1]);
     close(err_pipe[1]);
+    if (output == PtyOptions::Output::closed_pipe) close_if_open(out_pipe[0]);
     stdout_pipe_ = out_pipe[0];
     stderr_pipe_ = err_pipe[0];
     if (stdout_pipe_ >= 0) set_flags(stdout_pipe_, O_NONBLOCK);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,9 @@ struct PtyOptions {
     std::string lang = "C.UTF-8";
     // Empty: a fresh temporary directory, removed with everything in it when the session ends.
     std::string working_directory;
-    // Standard output: a pipe that the session collects (the default), the terminal, or a file.
-    enum class Output { pipe, terminal, file };
+    // Standard output: a pipe that the session collects (the default), the terminal, a file, or a
+    // pipe whose reader has gone before the program writes.
+    enum class Output { pipe, terminal, file, closed_pipe };
     Output standard_output = Output::pipe;
     std::string standard_output_file;  // for Output::file
     std::string standard_input;        // empty: the terminal; otherwise a file opened read-only
@@ -70,6 +72,10 @@ struct ProcessEnd {
     friend bool operator==(const ProcessEnd&, const ProcessEnd&) = default;
 };
 std::string describe(const ProcessEnd& end);
+inline void PrintTo(const ProcessEnd& end, std::ostream* out)
+{
+    *out << describe(end);
+}
 inline ProcessEnd exited_with(int status)
 {
     return ProcessEnd{true, status, 0};

@@ -473,16 +473,19 @@ TEST(KeyParserTest, UnknownSequencesAreConsumedWhole)
 {
     const char* const unknown[] = {
         "\033[200~",          // bracketed paste, never turned on
-        "\033[?1;2c",         // a terminal's identification
+        "\033[>41;354;0c",    // a terminal's secondary identification, never asked for
         "\033[<0;10;5M",      // a mouse report
-        "\033[12;40R",        // a cursor position report
+        "\033[?0n",           // a private status that no terminal sends unasked
+        "\033[00n",           // not exactly CSI 0 n
+        "\033[?c",            // identification without a parameter
         "\033[99~",           // no key has that number
         "\033[1;2;3;4;5;6A",  // more parameters than any key sends
-        "\033[1:2A",          // a sub-parameter
-        "\033[2 q",           // an intermediate byte
-        "\033[G",             // the keypad's centre
-        "\033[[Z",            // past the Linux console's F5
-        "\033Ox",             // an SS3 final that no key sends
+        "\033[1;2;3;4;5;6;7;8;9c",
+        "\033[1:2A",  // a sub-parameter
+        "\033[2 q",   // an intermediate byte
+        "\033[G",     // the keypad's centre
+        "\033[[Z",    // past the Linux console's F5
+        "\033Ox",     // an SS3 final that no key sends
         "\033O5~",
         "\033[27;5~",   // modifyOtherKeys without its key
         "\033[1;5u",    // a control code with Ctrl
@@ -594,6 +597,108 @@ TEST(KeyParserTest, TheCallerTakesOneKeyAtATime)
     const KeyParseResult none = key_parser_feed(parser, bytes_of(input), 0);
     EXPECT_EQ(none.consumed, 0U);
     EXPECT_FALSE(none.has_key);
+}
+
+// Keys and answers from reads; an empty read stands for a quiet spell, in which the timeout acts.
+struct Heard {
+    std::vector<std::uint16_t> keys;
+    std::string answers;
+};
+
+void take(KeyParser& parser, std::string_view read, Heard& heard)
+{
+    std::size_t used = 0;
+    while (used < read.size()) {
+        const KeyParseResult result = key_parser_feed(parser, bytes_of(read) + used, read.size() - used);
+        used += result.consumed;
+        if (result.has_key) {
+            EXPECT_EQ(result.answer.kind, TerminalAnswerKind::none);
+            heard.keys.push_back(result.entry);
+        }
+        const TerminalAnswer& answer = result.answer;
+        if (answer.kind == TerminalAnswerKind::none) continue;
+        EXPECT_FALSE(result.has_key);
+        static const char* const names[] = {"none", "ok", "fault", "position", "attributes"};
+        if (!heard.answers.empty()) heard.answers += ' ';
+        heard.answers += names[static_cast<int>(answer.kind)];
+        if (answer.prefix != 0) heard.answers += answer.prefix;
+        for (std::size_t i = 0; i < answer.parameter_count; ++i) {
+            heard.answers += (i == 0 ? ':' : ';') + std::to_string(answer.parameters[i]);
+        }
+    }
+}
+
+Heard heard_from_reads(const std::vector<std::string_view>& reads)
+{
+    KeyParser parser;
+    key_parser_reset(parser);
+    Heard heard;
+    for (std::string_view read : reads) {
+        if (read.empty()) {
+            drain(parser, heard.keys);
+        } else {
+            take(parser, read, heard);
+        }
+    }
+    drain(parser, heard.keys);
+    return heard;
+}
+
+TEST(KeyParserTest, TerminalAnswersAreTakenOutAndNeverKeys)
+{
+    struct AnswerCase {
+        const char* what;
+        std::vector<std::string_view> reads;
+        std::string answers;
+        std::vector<std::uint16_t> keys;
+    };
+    const AnswerCase cases[] = {
+        {"device status ok", {"\033[0n"}, "ok:0", {}},
+        {"device status fault", {"\033[3n"}, "fault:3", {}},
+        {"cursor position", {"\033[12;40R"}, "position:12;40", {}},
+        {"cursor position on row 2", {"\033[2;1R"}, "position:2;1", {}},
+        {"CSI 1;5 R stays Ctrl+F3", {"\033[1;5R"}, "", {pc(96)}},
+        {"primary device attributes", {"\033[?62;22c"}, "attributes?:62;22", {}},
+        {"SyncTERM's device attributes",
+         {"\033[=67;84;101;114;109;1;324c"},
+         "attributes=:67;84;101;114;109;1;324",
+         {}},
+        {"eight parameters", {"\033[?1;2;3;4;5;6;7;8c"}, "attributes?:1;2;3;4;5;6;7;8", {}},
+        {"a bare CSI c stays Shift+Right on rxvt", {"\033[c"}, "", {pc(77)}},
+        {"between two keys", {"a\033[0nb"}, "ok:0", {pc(30, 'a'), pc(48, 'b')}},
+        {"split across reads", {"a\033", "[", "0", "n", "b"}, "ok:0", {pc(30, 'a'), pc(48, 'b')}},
+        {"two answers in a row", {"\033[0n\033[0", "n\033[5;7R"}, "ok:0 ok:0 position:5;7", {}},
+        {"inside a pasted application",
+         {"Ada Lovelace\r12 St\033[0n James's Square\r\033[0nLondon\r"},
+         "ok:0 ok:0",
+         {pc(30, 'A'), pc(32, 'd'), pc(30, 'a'), pc(57, ' '),  pc(38, 'L'), pc(24, 'o'), pc(47, 'v'),
+          pc(18, 'e'), pc(38, 'l'), pc(30, 'a'), pc(46, 'c'),  pc(18, 'e'), pc(28, 13),  pc(2, '1'),
+          pc(3, '2'),  pc(57, ' '), pc(31, 'S'), pc(20, 't'),  pc(57, ' '), pc(36, 'J'), pc(30, 'a'),
+          pc(50, 'm'), pc(18, 'e'), pc(31, 's'), pc(40, '\''), pc(31, 's'), pc(57, ' '), pc(31, 'S'),
+          pc(16, 'q'), pc(22, 'u'), pc(30, 'a'), pc(19, 'r'),  pc(18, 'e'), pc(28, 13),  pc(38, 'L'),
+          pc(24, 'o'), pc(49, 'n'), pc(32, 'd'), pc(24, 'o'),  pc(49, 'n'), pc(28, 13)}},
+        {"after a typed Esc, before its timeout", {"\033", "\033[0n"}, "ok:0", {pc(1, 27)}},
+        {"after a typed Esc's timeout", {"\033", "", "\033[0n"}, "ok:0", {pc(1, 27)}},
+        {"long after the last key", {"x", "", "", "\033[0n", "", "y"}, "ok:0", {pc(45, 'x'), pc(21, 'y')}},
+    };
+    for (const AnswerCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        const Heard heard = heard_from_reads(row.reads);
+        EXPECT_EQ(heard.answers, row.answers);
+        EXPECT_EQ(describe(heard.keys), describe(row.keys));
+        std::string whole;
+        bool quiet = false;
+        for (std::string_view read : row.reads) {
+            whole += read;
+            quiet = quiet || read.empty();
+        }
+        if (quiet) continue;
+        std::vector<std::string_view> bytes;
+        for (std::size_t i = 0; i < whole.size(); ++i) bytes.push_back(std::string_view(whole).substr(i, 1));
+        const Heard byte_by_byte = heard_from_reads(bytes);
+        EXPECT_EQ(byte_by_byte.answers, row.answers);
+        EXPECT_EQ(describe(byte_by_byte.keys), describe(row.keys));
+    }
 }
 
 }  // namespace

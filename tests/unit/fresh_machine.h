@@ -3,6 +3,7 @@
 // Every room of the system back to its start, on a fresh in-memory PC.
 
 #include "app/program.h"
+#include "app/stops/stops.h"
 #include "application/form_input.h"
 #include "console/text_console.h"
 #include "palette/palette.h"

@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "app/stops/stops.h"
 
 #include <gtest/gtest.h>
 

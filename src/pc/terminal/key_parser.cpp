@@ -322,7 +322,7 @@ bool number_sequence_entry(const KeyParser& parser, unsigned final_modifiers, un
 // What a complete sequence means; false for one that no key sends.
 bool sequence_entry(const KeyParser& parser, std::uint8_t final_byte, std::uint16_t& entry)
 {
-    if (parser.unrecognised) return false;
+    if (parser.unrecognised || parser.prefix != 0) return false;
     const unsigned modifiers = parser.alt_prefix ? alt : 0;
     const bool csi = parser.state == KeyParserState::csi;
     if (csi && final_byte == 'u') {
@@ -344,24 +344,50 @@ bool sequence_entry(const KeyParser& parser, std::uint8_t final_byte, std::uint1
     return letter_sequence_entry(parser, final_byte, modifiers, entry);
 }
 
+// What a complete sequence answers; none for a sequence that no answer takes. Only CSI sequences
+// without an extra ESC are answers.
+TerminalAnswerKind answer_kind(const KeyParser& parser, std::uint8_t final_byte)
+{
+    if (parser.unrecognised || parser.state != KeyParserState::csi) return TerminalAnswerKind::none;
+    const std::uint8_t count = parser.parameter_count;
+    if (parser.prefix == 0) {
+        // Exactly CSI 0 n and CSI 3 n: one digit, nothing else.
+        if (final_byte == 'n' && count == 1 && parser.digit_count == 1) {
+            if (parameter(parser, 0) == 0) return TerminalAnswerKind::status_ok;
+            if (parameter(parser, 0) == 3) return TerminalAnswerKind::status_fault;
+        }
+        if (final_byte == 'R' && count == 2 && parameter(parser, 0) >= 2)
+            return TerminalAnswerKind::cursor_position;
+        return TerminalAnswerKind::none;
+    }
+    if (final_byte == 'c' && count >= 1) return TerminalAnswerKind::device_attributes;
+    return TerminalAnswerKind::none;
+}
+
 // One byte's effect. A byte that is not taken is looked at again, in the state the parser is
 // then in, by the next step; such a step always gives a key, so every step makes progress.
 struct Step {
     bool taken;
     bool has_key;
     std::uint16_t entry;
+    TerminalAnswerKind answer;
 };
 
-constexpr Step taken_no_key{true, false, 0};
+constexpr Step taken_no_key{true, false, 0, TerminalAnswerKind::none};
 
 constexpr Step taken_key(std::uint16_t entry)
 {
-    return {true, true, entry};
+    return {true, true, entry, TerminalAnswerKind::none};
 }
 
 constexpr Step key_before_byte(std::uint16_t entry)
 {
-    return {false, true, entry};
+    return {false, true, entry, TerminalAnswerKind::none};
+}
+
+constexpr Step taken_answer(TerminalAnswerKind kind)
+{
+    return {true, false, 0, kind};
 }
 
 // UTF-8 lead bytes: how many continuation bytes follow and the range of the first one, which
@@ -385,6 +411,8 @@ void begin_sequence(KeyParser& parser, KeyParserState state, bool alt_prefix)
     parser.state = state;
     parser.alt_prefix = alt_prefix;
     parser.unrecognised = false;
+    parser.prefix = 0;
+    parser.digit_count = 0;
     parser.parameter_count = 0;
     for (std::uint32_t& value : parser.parameters) value = 0;
 }
@@ -461,7 +489,7 @@ Step escape_escape_step(KeyParser& parser, std::uint8_t byte)
 
 bool sequence_is_empty(const KeyParser& parser)
 {
-    return parser.parameter_count == 0 && !parser.unrecognised;
+    return parser.parameter_count == 0 && !parser.unrecognised && parser.prefix == 0;
 }
 
 // ESC [ or ESC O that no sequence byte follows: the first of the keys they make alone (Esc for
@@ -480,6 +508,7 @@ std::uint16_t empty_sequence_key(KeyParser& parser)
 void add_digit(KeyParser& parser, std::uint8_t digit)
 {
     if (parser.parameter_count == 0) parser.parameter_count = 1;
+    if (parser.digit_count < 0xFF) ++parser.digit_count;
     std::uint32_t& value = parser.parameters[parser.parameter_count - 1];
     value = value * 10 + digit;
     if (value > key_parser_parameter_limit) value = key_parser_parameter_limit;
@@ -514,6 +543,22 @@ Step sequence_step(KeyParser& parser, std::uint8_t byte)
         parser.state = KeyParserState::linux_function;
         return taken_no_key;
     }
+    if ((byte == '?' || byte == '=') && parser.state == KeyParserState::csi && sequence_is_empty(parser)) {
+        parser.prefix = static_cast<char>(byte);
+        return taken_no_key;
+    }
+    if (byte >= 0x40) {
+        const TerminalAnswerKind answer = answer_kind(parser, byte);
+        if (answer != TerminalAnswerKind::none) {
+            // An extra ESC before an answer is the Esc key, typed just before the answer came.
+            if (parser.alt_prefix) {
+                parser.alt_prefix = false;
+                return key_before_byte(escape_key_entry);
+            }
+            parser.state = KeyParserState::ground;
+            return taken_answer(answer);
+        }
+    }
     // rxvt ends its Shift forms with $, which is otherwise an intermediate byte.
     if (byte >= 0x40 || byte == '$') {
         std::uint16_t entry = 0;
@@ -521,7 +566,8 @@ Step sequence_step(KeyParser& parser, std::uint8_t byte)
         parser.state = KeyParserState::ground;
         return known ? taken_key(entry) : taken_no_key;
     }
-    // Private markers (< = > ?), sub-parameters (:) and intermediate bytes: no key sends them.
+    // Other private markers (< >), sub-parameters (:) and intermediate bytes: no key or answer
+    // sends them.
     parser.unrecognised = true;
     return taken_no_key;
 }
@@ -562,6 +608,8 @@ void key_parser_reset(KeyParser& parser)
     parser = KeyParser{};
 }
 
+static_assert(key_parser_max_parameters >= terminal_answer_max_parameters);
+
 void key_parser_set_cp437_input(KeyParser& parser, bool cp437_input)
 {
     parser.cp437_input = cp437_input;
@@ -573,9 +621,18 @@ KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std
     while (used < count) {
         const Step result = step(parser, bytes[used]);
         if (result.taken) ++used;
-        if (result.has_key) return {used, true, result.entry};
+        if (result.has_key) return {used, true, result.entry, {}};
+        if (result.answer != TerminalAnswerKind::none) {
+            KeyParseResult answer{used, false, 0, {}};
+            answer.answer.kind = result.answer;
+            answer.answer.prefix = parser.prefix;
+            answer.answer.parameter_count = parser.parameter_count;
+            for (std::size_t i = 0; i < parser.parameter_count; ++i)
+                answer.answer.parameters[i] = parser.parameters[i];
+            return answer;
+        }
     }
-    return {used, false, 0};
+    return {used, false, 0, {}};
 }
 
 bool key_parser_has_pending(const KeyParser& parser)

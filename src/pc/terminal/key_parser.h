@@ -12,7 +12,12 @@
 //         KeyParseResult result = key_parser_feed(parser, bytes + used, count - used);
 //         used += result.consumed;
 //         if (result.has_key) pc_key_buffer_push(result.entry);
+//         else if (result.answer.kind != TerminalAnswerKind::none) take_answer(result.answer);
 //     }
+//
+// The terminal's answers to the platform's questions (terminal_answer.h) come out the same way,
+// one per call, and never as a key, wherever they fall: between keys, inside a paste, split
+// across reads.
 //
 // A lone ESC stays pending, since it may begin a sequence; so does an incomplete sequence or
 // character. When no byte has come for 50 ms the caller asks key_parser_timeout() for what the
@@ -25,7 +30,10 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr std::size_t key_parser_max_parameters = 4;
+#include "pc/terminal/terminal_answer.h"
+
+// Keys use at most three parameters; answers (a device attributes report) use more.
+inline constexpr std::size_t key_parser_max_parameters = terminal_answer_max_parameters;
 // A numeric parameter stops growing here: no key number or modifier comes near it.
 inline constexpr std::uint32_t key_parser_parameter_limit = 0x7FFFFF;
 
@@ -42,8 +50,10 @@ enum class KeyParserState : std::uint8_t {
 struct KeyParser {
     bool cp437_input;  // bytes 0x80-0xFF are code page 437 characters, not UTF-8
     KeyParserState state;
-    bool alt_prefix;    // the sequence came after an extra ESC (Alt on rxvt)
-    bool unrecognised;  // the sequence has a byte no key sequence holds; it is dropped at its end
+    bool alt_prefix;           // the sequence came after an extra ESC (Alt on rxvt)
+    bool unrecognised;         // the sequence has a byte no key or answer holds; it is dropped at its end
+    char prefix;               // a private marker right after CSI ('?' or '='), which only answers carry
+    std::uint8_t digit_count;  // digits in the sequence, so that CSI 0 n is matched exactly
     std::uint8_t parameter_count;
     std::uint32_t parameters[key_parser_max_parameters];
     std::uint8_t utf8_remaining;  // continuation bytes still to come
@@ -53,9 +63,10 @@ struct KeyParser {
 };
 
 struct KeyParseResult {
-    std::size_t consumed;  // bytes taken from the input; all of them when has_key is false
-    bool has_key;
+    std::size_t consumed;  // bytes taken; all of them when there is neither a key nor an answer
+    bool has_key;          // false whenever answer.kind is not none
     std::uint16_t entry;
+    TerminalAnswer answer;  // kind none for keys
 };
 
 // Between keys, reading UTF-8.
@@ -66,7 +77,8 @@ void key_parser_set_cp437_input(KeyParser& parser, bool cp437_input);
 
 // Takes bytes until a key is complete or the bytes run out. A key may complete before the byte
 // that showed its end (ESC [ followed by Enter gives Alt+[ with that byte not yet taken), so
-// consumed can be 0 when has_key is true; every call with input either takes a byte or gives a key.
+// consumed can be 0 when has_key is true; every call with input takes a byte, gives a key or gives
+// an answer.
 KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count);
 
 bool key_parser_has_pending(const KeyParser& parser);

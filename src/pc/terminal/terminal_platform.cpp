@@ -11,12 +11,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "pc/pc.h"
 #include "pc/terminal/colour_depth.h"
+#include "pc/terminal/cterm.h"
 #include "pc/terminal/door.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/key_parser.h"
@@ -41,6 +44,7 @@ struct DoorLine {
     std::int64_t start_ns;
     std::int64_t last_key_ns;
     bool time_up;
+    bool size_asked;  // the size question's answer has not come yet
 };
 
 struct TerminalState {
@@ -189,6 +193,22 @@ void handle_signal_flags()
     if (signals_take_resize()) resize();
 }
 
+// What the terminal said to the questions asked at start (door_ask_terminal).
+void door_take_answer(const TerminalAnswer& answer)
+{
+    if (answer_names_cterm(answer)) terminal.depth = ColourDepth::truecolour;
+    if (answer.kind == TerminalAnswerKind::cursor_position && terminal.door.size_asked &&
+        answer.parameter_count == 2 && answer.parameters[1] >= 1) {
+        terminal.door.size_asked = false;
+        // The question asked for row and column 999; a terminal never says more.
+        terminal.door.rows =
+            static_cast<std::uint16_t>(answer.parameters[0] < 999 ? answer.parameters[0] : 999);
+        terminal.door.columns =
+            static_cast<std::uint16_t>(answer.parameters[1] < 999 ? answer.parameters[1] : 999);
+        resize();
+    }
+}
+
 // Moves parsed keys into the keyboard buffer while it has room; the rest of the bytes wait.
 void feed_keys()
 {
@@ -201,6 +221,8 @@ void feed_keys()
             pc_key_buffer_push(result.entry);
             terminal.door.last_key_ns = monotonic_now_ns();
         }
+        if (result.answer.kind != TerminalAnswerKind::none && terminal.door.active)
+            door_take_answer(result.answer);
     }
     std::memmove(terminal.input, terminal.input + used, terminal.input_length - used);
     terminal.input_length -= used;
@@ -320,6 +342,7 @@ void door_ask_terminal()
     if (on_socket()) {
         static const char size_query[] = "\x1b[s\x1b[999;999H\x1b[6n\x1b[u";
         add_output(size_query, sizeof size_query - 1);
+        terminal.door.size_asked = true;
     }
 }
 
@@ -426,15 +449,31 @@ void pc_shutdown()
     signals_restore();
 }
 
+// The message comes after the signals are given back, so a reader that has gone away would kill
+// the process with SIGPIPE before it could end with its status. SIGPIPE is held back for the write
+// and the one it raised is taken away again: the message is then lost, and the status stands.
 void pc_write_standard_output(const char* text, std::size_t length)
 {
+    sigset_t broken_pipe;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool pending_before = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t previous_mask;
+    pthread_sigmask(SIG_BLOCK, &broken_pipe, &previous_mask);
     while (length != 0) {
         const ssize_t written = write(STDOUT_FILENO, text, length);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
+        if (written <= 0) break;
         text += written;
         length -= static_cast<std::size_t>(written);
     }
+    if (!pending_before) {
+        const timespec no_wait{};
+        sigtimedwait(&broken_pipe, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
 }
 
 void pc_exit(std::uint8_t status)
