@@ -62,6 +62,14 @@ struct PtyOptions {
     std::string standard_output_file;  // for Output::file
     std::string standard_input;        // empty: the terminal; otherwise a file opened read-only
     bool screen_utf8 = true;           // the VtermScreen decodes UTF-8 (false: an 8-bit terminal)
+    // The terminal draws code page 437 bytes, as bulletin-board terminals do (SyncTERM).
+    bool screen_cp437 = false;
+    // The terminal answers the program's questions (device attributes, cursor position) as
+    // libvterm does; otherwise it stays silent.
+    bool answer_queries = false;
+    // Not 0: no program is started; the session is a caller's terminal connected over TCP to a
+    // board listening on this port of 127.0.0.1 (see support/board.h).
+    int connect_port = 0;
 };
 
 // How a process ended.
@@ -180,6 +188,7 @@ public:
 
 private:
     void drain_pipes();
+    void connect_to_board();
 
     PtyOptions options_;
     std::unique_ptr<VtermScreen> screen_;

@@ -128,6 +128,19 @@ VtermScreen::VtermScreen(int rows, int columns, bool utf8)
     vterm_screen_set_callbacks(screen_, &screen_callbacks, this);
     vterm_screen_set_unrecognised_fallbacks(screen_, &unrecognised_callbacks, this);
     vterm_screen_reset(screen_, 1);
+    vterm_output_set_callback(
+        terminal_,
+        [](const char* bytes, std::size_t length, void* user) {
+            static_cast<VtermScreen*>(user)->replies_.append(bytes, length);
+        },
+        this);
+}
+
+std::string VtermScreen::take_replies()
+{
+    std::string replies;
+    replies.swap(replies_);
+    return replies;
 }
 
 VtermScreen::~VtermScreen()

@@ -62,6 +62,9 @@ public:
     {
         return bells_;
     }
+    // What the terminal said back to the program's questions (device attributes, the cursor's
+    // place) since the last call, as it would send it.
+    std::string take_replies();
     // Controls and sequences that libvterm did not act on, written out ("CSI ? 1049 h").
     const std::vector<std::string>& unhandled() const
     {
@@ -79,5 +82,6 @@ private:
     bool utf8_;
     std::string utf8_carry_;  // the start of a UTF-8 character whose other bytes have not come
     int bells_ = 0;
+    std::string replies_;
     std::vector<std::string> unhandled_;
 };

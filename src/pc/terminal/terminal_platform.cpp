@@ -328,7 +328,7 @@ void door_start()
     telnet_reset(terminal.door.telnet);
     terminal.door.start_ns = terminal.door.last_key_ns = monotonic_now_ns();
     terminal.depth = ColourDepth::ansi16;
-    terminal.encoding = GlyphEncoding::cp437;
+    terminal.encoding = GlyphEncoding::cp437_board;
     key_parser_set_cp437_input(terminal.parser, true);
 }
 
