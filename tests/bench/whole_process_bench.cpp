@@ -11,6 +11,15 @@
 //                 start and the form follows the 64th at once: 62 frame intervals between them.
 //   start_fade    the program's first output (sent as it starts its frame clock) -> the intro,
 //                 the first fade, when the terminal's screen as found is left alone: 64/70 s.
+// Over a link (BM_Link*): a relay reads the program's pty at once, as sshd does, holds what it
+// read and hands it to a far terminal (libvterm, 24-bit colour) at a set rate; the terminal's
+// answers go back at once. Two changes of screen, each from the key to the next screen settled
+// (the last byte before the link goes quiet), divided by 64/70 s:
+//   intro_to_form, form_to_upload   the ratios
+//   *_of_limit    the ratio over what the link allows: 64/70 s plus the next screen's own bytes
+//                 (the program's last burst, *_screen_bytes) at the link's rate
+//   *_fade_bytes  what crossed the link from the key to the settled screen
+//   exact         1 when both settled screens equal a local run's cell by cell, cursor included
 // Run with the program to measure in $ZYKEAPP (default: the zykeapp of this build tree).
 
 #include <benchmark/benchmark.h>
@@ -23,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fade_trial.h"
 #include "support/pty_session.h"
 
 namespace {
@@ -197,6 +207,93 @@ void BM_FadeAt256KBps(benchmark::State& state)
     report_fade(state, 256 * 1024);
 }
 BENCHMARK(BM_FadeAt256KBps)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// The program's run over a link of `rate` bytes a second (0: no limit) to a terminal that
+// answers, or that never does.
+void report_link_fades(benchmark::State& state, std::size_t rate, bool answers)
+{
+    LinkOptions options;
+    options.command = {zykeapp()};
+    TemporaryDirectory directory;
+    options.working_directory = directory.path();
+    static const FadeTrial reference = run_fade_trial(options);
+    if (!reference.error.empty()) {
+        state.SkipWithError(("the local reference run: " + reference.error).c_str());
+        return;
+    }
+    options.rate = rate;
+    options.answers = answers;
+    double intro = 0, form = 0, intro_limit = 0, form_limit = 0, intro_bytes = 0, form_bytes = 0;
+    double form_screen = 0, upload_screen = 0, exact = 0, answer_bytes = 0;
+    for (auto _ : state) {
+        const FadeTrial trial = run_fade_trial(options);
+        if (!trial.error.empty()) {
+            state.SkipWithError(trial.error.c_str());
+            return;
+        }
+        state.SetIterationTime(trial.intro_to_form.seconds + trial.form_to_upload.seconds);
+        const auto limit = [rate](const ScreenChange& change) {
+            const double screen = static_cast<double>(change.screen_bytes);
+            return rate == 0 ? 1.0 : (fade_seconds + screen / static_cast<double>(rate)) / fade_seconds;
+        };
+        intro += trial.intro_to_form.seconds / fade_seconds;
+        form += trial.form_to_upload.seconds / fade_seconds;
+        intro_limit += trial.intro_to_form.seconds / fade_seconds / limit(reference.intro_to_form);
+        form_limit += trial.form_to_upload.seconds / fade_seconds / limit(reference.form_to_upload);
+        intro_bytes += static_cast<double>(trial.intro_to_form.bytes);
+        form_bytes += static_cast<double>(trial.form_to_upload.bytes);
+        form_screen += static_cast<double>(reference.intro_to_form.screen_bytes);
+        upload_screen += static_cast<double>(reference.form_to_upload.screen_bytes);
+        answer_bytes += static_cast<double>(trial.answer_bytes);
+        const std::string intro_difference =
+            first_difference(trial.intro_to_form.cells, reference.intro_to_form.cells);
+        const std::string form_difference =
+            first_difference(trial.form_to_upload.cells, reference.form_to_upload.cells);
+        if (intro_difference.empty() && form_difference.empty()) {
+            exact += 1;
+        } else {
+            state.SetLabel("not exact: " + (intro_difference.empty() ? form_difference : intro_difference));
+        }
+    }
+    const auto average = [](double sum) {
+        return benchmark::Counter(sum, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["intro_to_form"] = average(intro);
+    state.counters["form_to_upload"] = average(form);
+    state.counters["intro_to_form_of_limit"] = average(intro_limit);
+    state.counters["form_to_upload_of_limit"] = average(form_limit);
+    state.counters["intro_fade_bytes"] = average(intro_bytes);
+    state.counters["form_fade_bytes"] = average(form_bytes);
+    state.counters["form_screen_bytes"] = average(form_screen);
+    state.counters["upload_screen_bytes"] = average(upload_screen);
+    state.counters["answer_bytes"] = average(answer_bytes);
+    state.counters["exact"] = average(exact);
+}
+
+void BM_LinkLocal(benchmark::State& state)
+{
+    report_link_fades(state, 0, true);
+}
+BENCHMARK(BM_LinkLocal)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_LinkAt128KBps(benchmark::State& state)
+{
+    report_link_fades(state, 128 * 1024, true);
+}
+BENCHMARK(BM_LinkAt128KBps)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_LinkAt32KBps(benchmark::State& state)
+{
+    report_link_fades(state, 32 * 1024, true);
+}
+BENCHMARK(BM_LinkAt32KBps)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A terminal that never answers: the program must fall back to sending as it can.
+void BM_LinkAt128KBpsSilentTerminal(benchmark::State& state)
+{
+    report_link_fades(state, 128 * 1024, false);
+}
+BENCHMARK(BM_LinkAt128KBpsSilentTerminal)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // CPU time / wall time of the zykeapp process while it waits for a key at the intro, over 3 s,
 // from its time on a CPU in /proc/<pid>/schedstat (nanoseconds).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/pty_session.h"
 
@@ -26,6 +27,29 @@ inline TerminalCell cell_at(const VtermScreen& screen, int x, int y)
 inline bool cursor_at(const VtermScreen& screen, int x, int y)
 {
     return screen.cursor_visible() && screen.cursor_column() == x - 1 && screen.cursor_row() == y - 1;
+}
+
+// The PC's cursor, a blinking underline, in place of the terminal's own block.
+inline bool pc_cursor_shape(const VtermScreen& screen)
+{
+    return screen.cursor_shape() == CursorShape{CursorShape::Form::underline, true};
+}
+
+// The cursor's shape given back at the end: the PC's underline was set, and after it the user's
+// own shape (DECSCUSR 0, which libvterm reads as a blinking block).
+inline bool cursor_shape_given_back(const VtermScreen& screen)
+{
+    const std::vector<CursorShape>& shapes = screen.cursor_shapes();
+    const CursorShape underline{CursorShape::Form::underline, true};
+    return shapes.size() >= 2 && shapes.front() == underline && shapes.back() == CursorShape{};
+}
+
+// Explicitly black (never the terminal's default background, white in a stock xterm).
+inline bool black_cell(const VtermScreen& screen, int x, int y)
+{
+    const TerminalCell cell = screen.cell(y - 1, x - 1);
+    return cell.text == " " && !cell.background.is_default && cell.background.red == 0 &&
+           cell.background.green == 0 && cell.background.blue == 0;
 }
 
 inline bool intro_shown(const VtermScreen& screen)

@@ -212,8 +212,9 @@ TEST(Display, RawCp437ForANonUtf8Locale)
     EXPECT_EQ(app.wait_exit(), exited_with(255));
 }
 
-// An 80x25 terminal shows the 50-row form's part that holds the cursor: rows 1-25 while the
-// fields are answered, and one row further down once a line feed takes the cursor to row 26.
+// An 80x25 terminal shows the 50-row form's part that holds the cursor above the notice on its
+// last row: rows 1-24 while the fields are answered, and two rows further down once a line feed
+// takes the cursor to row 26.
 TEST(Display, SmallTerminalShowsThePartHoldingTheCursor)
 {
     PtyOptions options;
@@ -227,18 +228,20 @@ TEST(Display, SmallTerminalShowsThePartHoldingTheCursor)
         },
         "the form's top part"));
     EXPECT_EQ(text_at(app.screen(), 17, 23, 18), "Any Other Comments");
-    EXPECT_EQ(text_at(app.screen(), 39, 25, 38), "[" + dots(36) + "]");
+    EXPECT_EQ(text_at(app.screen(), 1, 25, 80),
+              "                 Make the window 80×50 to see the whole screen                  ");
 
     for (const char* answer : {"a\r", "b\r", "c\r", "d\r", "e\r", "f\r", "g\r"}) app.type(answer);
     app.type("n");
     for (const char* answer : {"h\r", "i\r"}) app.type(answer);
     app.type("j\n");  // a line feed: the cursor goes one row down, to row 26
     ASSERT_TRUE(app.wait_until(
-        [](const VtermScreen& s) { return cursor_at(s, 41, 25) && text_at(s, 1, 1, 1) == "│"; },
-        "the cursor on the terminal's last row, the form's row 26"));
+        [](const VtermScreen& s) { return cursor_at(s, 41, 24) && text_at(s, 1, 1, 1) == "│"; },
+        "the cursor on the row above the notice, the form's row 26"));
     const VtermScreen& screen = app.screen();
-    EXPECT_EQ(text_at(screen, 29, 3, 6), "Handle") << screen_text(screen);
-    EXPECT_EQ(text_at(screen, 39, 24, 4), "[j··") << screen_text(screen);
+    EXPECT_EQ(text_at(screen, 29, 2, 6), "Handle") << screen_text(screen);
+    EXPECT_EQ(text_at(screen, 39, 23, 4), "[j··") << screen_text(screen);
+    EXPECT_EQ(text_at(screen, 18, 25, 15), "Make the window") << screen_text(screen);
     app.send(keys::ctrl_c);
     EXPECT_EQ(app.wait_exit(), exited_with(255));
 }

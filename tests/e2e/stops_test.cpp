@@ -11,22 +11,25 @@
 #include <ostream>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "e2e/app_screen.h"
 
 namespace {
 
+// The settings as found, the cursor visible and in the user's own shape again.
 void expect_terminal_as_found(PtySession& app)
 {
     EXPECT_TRUE(same_terminal_mode(app.terminal_mode(), app.initial_terminal_mode()))
         << "found: " << describe(app.initial_terminal_mode()) << "\nleft:  " << describe(app.terminal_mode());
+    EXPECT_TRUE(app.screen().cursor_visible());
+    EXPECT_TRUE(cursor_shape_given_back(app.screen())) << app.screen().cursor_shapes().size() << " shapes";
 }
 
 TEST(Stops, BreakAtTheIntroWritesCaretCAndEnds255)
 {
     PtySession app;
     ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+    EXPECT_TRUE(pc_cursor_shape(app.screen()));
     app.send(keys::ctrl_c);  // the line discipline makes it SIGINT: ISIG stays on
     EXPECT_EQ(app.wait_exit(), exited_with(255));
 
@@ -35,7 +38,8 @@ TEST(Stops, BreakAtTheIntroWritesCaretCAndEnds255)
     // set_text_color(0) came before the wait: black on the intro's black.
     EXPECT_TRUE(rgb_is(cell_at(screen, 1, 1).foreground, 0, 0, 0));
     EXPECT_TRUE(rgb_is(cell_at(screen, 2, 1).background, 0, 0, 0));
-    EXPECT_TRUE(cursor_at(screen, 1, 2)) << screen_text(screen);
+    // "^C" and its line end, then the DOS shell's CR LF: the prompt comes on row 3.
+    EXPECT_TRUE(cursor_at(screen, 1, 3)) << screen_text(screen);
     EXPECT_TRUE(intro_shown(screen)) << "the break stop leaves the screen as it is";
     expect_terminal_as_found(app);
     EXPECT_TRUE(app.directory_entries().empty());
@@ -47,13 +51,15 @@ TEST(Stops, BreakAtTheIntroWritesCaretCAndEnds255)
 TEST(Stops, BreakWhileTheIntroIsStillQueuedLeavesTheWholeIntro)
 {
     PtySession app;
-    std::this_thread::sleep_for(2s);  // nothing read: the first fade ends, the intro waits in the queue
+    // Nothing read: the first fade ends, and the program waits for a key with the intro queued.
+    ASSERT_TRUE(app.wait_until_idle("the key wait after the intro"));
     app.send(keys::ctrl_c);
     EXPECT_EQ(app.wait_exit(), exited_with(255));
     const VtermScreen& screen = app.screen();
     EXPECT_TRUE(intro_shown(screen)) << screen_text(screen);
     EXPECT_EQ(text_at(screen, 1, 1, 2), "^C") << screen_text(screen);
-    EXPECT_TRUE(cursor_at(screen, 1, 2)) << screen_text(screen);
+    EXPECT_TRUE(cursor_at(screen, 1, 3)) << screen_text(screen);
+    expect_terminal_as_found(app);
 }
 
 TEST(Stops, BreakAfterTheHandleLeavesAnEmptyRecordFile)
@@ -70,7 +76,7 @@ TEST(Stops, BreakAfterTheHandleLeavesAnEmptyRecordFile)
     EXPECT_EQ(app.read_file("zyke_app._Bo"), "");
     const VtermScreen& screen = app.screen();
     EXPECT_EQ(text_at(screen, 40, 6, 3), "^C·") << screen_text(screen);
-    EXPECT_TRUE(cursor_at(screen, 1, 7)) << screen_text(screen);
+    EXPECT_TRUE(cursor_at(screen, 1, 8)) << screen_text(screen);
     EXPECT_TRUE(form_shown(screen)) << "the display stays at 50 rows";
     expect_terminal_as_found(app);
 }
@@ -104,7 +110,6 @@ TEST_P(OsBreak, EndsWith255AndWritesNothing)
     app.send_signal(GetParam().signal);
     EXPECT_EQ(app.wait_exit(), exited_with(255));
     EXPECT_EQ(app.screen().lines(), shown) << screen_text(app.screen());
-    EXPECT_TRUE(app.screen().cursor_visible());
     expect_terminal_as_found(app);
     EXPECT_EQ(app.standard_output(), "");
     if (GetParam().in_form) {
@@ -120,16 +125,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, OsBreak,
                          [](const auto& test) { return std::string(test.param.name); });
 
 // The link drops: the master side closes, the program's side is hung up (SIGHUP, then reads give
-// end of file). It must end promptly rather than spin on a dead terminal.
-TEST(Stops, TerminalGoneEndsTheRunPromptly)
+// end of file). It must end through the break stop rather than spin on a dead terminal.
+TEST(Stops, TerminalGoneEndsTheRunWith255)
 {
     PtySession app;
     ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
     app.close_master();
-    const auto closed = std::chrono::steady_clock::now();
-    const ProcessEnd end = app.wait_exit(3s);
-    EXPECT_TRUE(end == exited_with(255) || (!end.exited && end.signal == SIGHUP)) << describe(end);
-    EXPECT_LT(std::chrono::steady_clock::now() - closed, 2s);
+    EXPECT_EQ(app.wait_exit(), exited_with(255));
 }
 
 // A directory in the way of "zyke_app.___" (the handle is Enter alone): the create fails with
@@ -147,10 +149,11 @@ TEST(Stops, RecordFileThatCannotBeCreatedStopsWithRuntimeError005)
 
     const std::string message = app.standard_output();
     EXPECT_TRUE(std::regex_match(message, std::regex("Runtime error 005 at [^\r\n]+\\.\r\n"))) << message;
-    // The run stopped right after the handle's Enter: the cursor is where that Enter put it.
+    // The run stopped right after the handle's Enter, which put the cursor on row 4; the line end
+    // of every end takes it to row 5 (here standard output is not the terminal).
     const VtermScreen& screen = app.screen();
     EXPECT_TRUE(form_shown(screen)) << screen_text(screen);
-    EXPECT_TRUE(cursor_at(screen, 1, 4)) << screen_text(screen);
+    EXPECT_TRUE(cursor_at(screen, 1, 5)) << screen_text(screen);
     EXPECT_EQ(text_at(screen, 39, 6, 23), "[" + dots(21) + "]");
     EXPECT_EQ(app.directory_entries(), std::vector<std::string>{"zyke_app.___"});
     struct stat in_the_way {};

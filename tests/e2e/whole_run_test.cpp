@@ -56,13 +56,16 @@ TEST(WholeRun, AnswerNoFromIntroToCredits)
 {
     PtySession app;  // 80x50, TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8
     const termios before = app.terminal_mode();
-    const auto started = std::chrono::steady_clock::now();
 
+    // The program's first output goes out as its frame clock starts; the intro follows the first
+    // fade, so it is never part of that first output.
+    ASSERT_TRUE(app.wait_until([&](const VtermScreen&) { return !app.terminal_output().empty(); },
+                               "the first output", 5s));
+    EXPECT_FALSE(intro_shown(app.screen())) << screen_text(app.screen());
     ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
-    // The intro follows the first fade of 64 frames at 70 Hz.
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 800ms);
     ASSERT_TRUE(
         app.wait_until([](const VtermScreen& s) { return cursor_at(s, 1, 1); }, "the cursor at the top"));
+    EXPECT_TRUE(pc_cursor_shape(app.screen()));
     // The intro is 80x25 on a 50-row terminal: the rows below are blank.
     EXPECT_EQ(text_at(app.screen(), 1, 26, 80), std::string(80, ' '));
     EXPECT_TRUE(rgb_is(cell_at(app.screen(), 21, 19).foreground, 255, 255, 255));
@@ -120,14 +123,15 @@ TEST(WholeRun, AnswerNoFromIntroToCredits)
     EXPECT_EQ(app.read_file("zyke_app.Rav"), record);
 
     app.send("\r");
-    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return credits_shown(s) && cursor_at(s, 1, 2); },
-                               "the credits with the cursor on row 2"));
     EXPECT_EQ(app.wait_exit(), exited_with(0));
     EXPECT_TRUE(same_terminal_mode(app.terminal_mode(), before))
         << "before: " << describe(before) << "\nafter:  " << describe(app.terminal_mode());
     const VtermScreen& screen = app.screen();
     EXPECT_TRUE(credits_shown(screen)) << screen_text(screen);
-    EXPECT_TRUE(cursor_at(screen, 1, 2)) << screen_text(screen);
+    // The credits leave the cursor on row 2; the DOS shell's CR LF puts the prompt on row 3, the
+    // blank row between the credits' boxes.
+    EXPECT_TRUE(cursor_at(screen, 1, 3)) << screen_text(screen);
+    EXPECT_TRUE(cursor_shape_given_back(screen));
     // A 50-row terminal starts as 80x50 and ends there: only the credits' rows are written.
     EXPECT_EQ(text_at(screen, 1, 3, 80), std::string(80, ' '));
     for (int y = 7; y <= 50; ++y) EXPECT_EQ(text_at(screen, 1, y, 80), std::string(80, ' ')) << "row " << y;
@@ -209,9 +213,10 @@ TEST(WholeRun, AnswerYesWithBoardFieldsAndControlKeys)
     EXPECT_EQ(app.read_file("zyke_app.Kob"), record);
 
     app.send(keys::f1);
-    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return credits_shown(s) && cursor_at(s, 1, 2); },
-                               "the credits"));
     EXPECT_EQ(app.wait_exit(), exited_with(0));
+    EXPECT_TRUE(credits_shown(app.screen())) << screen_text(app.screen());
+    EXPECT_TRUE(cursor_at(app.screen(), 1, 3)) << screen_text(app.screen());
+    EXPECT_TRUE(cursor_shape_given_back(app.screen()));
     EXPECT_TRUE(same_terminal_mode(app.terminal_mode(), before))
         << "before: " << describe(before) << "\nafter:  " << describe(app.terminal_mode());
 }

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +177,9 @@ TemporaryDirectory::~TemporaryDirectory()
 PtySession::PtySession(PtyOptions options) : options_(std::move(options))
 {
     screen_ = std::make_unique<VtermScreen>(options_.rows, options_.columns, options_.screen_utf8);
+    // Answers are sent after the output that asked for them has been fed, never from inside it.
+    if (options_.answer_queries)
+        screen_->on_answer([this](std::string_view bytes) { replies_.append(bytes); });
     if (options_.connect_port != 0) {
         connect_to_board();
         return;
@@ -326,9 +330,10 @@ std::size_t PtySession::pump(std::chrono::milliseconds wait)
         } else {
             screen_->feed(std::string_view(buffer, count));
         }
-        if (options_.answer_queries) {
-            const std::string replies = screen_->take_replies();
-            if (!replies.empty()) send(replies);
+        if (!replies_.empty()) {
+            std::string replies;
+            replies.swap(replies_);
+            send(replies);
         }
         if (read_rate_ != 0) rate_bytes_ += count;
         if (on_output_) on_output_();
@@ -397,6 +402,18 @@ void PtySession::settle(std::chrono::milliseconds quiet, std::chrono::millisecon
     }
 }
 
+void PtySession::resize(int rows, int columns)
+{
+    pump();  // what was sent for the old size is drawn at the old size
+    screen_->resize(rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (master_ >= 0 && ioctl(master_, TIOCSWINSZ, &size) != 0) {
+        ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
+    }
+}
+
 void PtySession::send_signal(int number)
 {
     if (pid_ > 0 && !reaped_) kill(pid_, number);
@@ -405,6 +422,28 @@ void PtySession::send_signal(int number)
 void PtySession::close_master()
 {
     close_if_open(master_);
+}
+
+bool PtySession::wait_until_idle(std::string_view what, std::chrono::milliseconds timeout)
+{
+    // /proc/PID/syscall: the call the process is blocked in, then its arguments; ppoll's third
+    // argument is the timeout, 0x0 for none.
+    const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (running() && Clock::now() < deadline) {
+        std::ifstream file(path);
+        long number = -1;
+        std::string descriptors, count, wait_timeout;
+        if (file >> number >> descriptors >> count >> wait_timeout && number == SYS_ppoll &&
+            wait_timeout == "0x0") {
+            return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ADD_FAILURE() << "timed out after " << timeout.count() << " ms waiting for " << what << " ("
+                  << (running() ? "the program is running" : "the program has ended: " + describe(end_))
+                  << ")";
+    return false;
 }
 
 bool PtySession::running()

@@ -153,6 +153,15 @@ public:
     // Pumps output until the program has written nothing for `quiet`.
     void settle(std::chrono::milliseconds quiet = 60ms, std::chrono::milliseconds timeout = 3s);
 
+    // The window takes a new size: the terminal's screen and the pty's size, which sends the
+    // program SIGWINCH.
+    void resize(int rows, int columns);
+
+    // Without reading the terminal: waits until the program is blocked in a wait that has no
+    // deadline (it has done all it can until a key, a signal or room on the terminal comes). On
+    // timeout, a test failure naming `what`; returns false.
+    bool wait_until_idle(std::string_view what, std::chrono::milliseconds timeout = 5s);
+
     void send_signal(int number);
     // The terminal goes away: the master side is closed (the program's side is hung up).
     void close_master();
@@ -203,6 +212,7 @@ private:
     bool reaped_ = false;
     ProcessEnd end_{};
     std::string terminal_output_;
+    std::string replies_;  // the terminal's answers not yet sent
     std::string stdout_text_;
     std::string stderr_text_;
     std::size_t read_rate_ = 0;

@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -47,7 +48,17 @@ struct VtermScreenCallbacks {
 
     static int settermprop(VTermProp prop, VTermValue* value, void* user)
     {
-        if (prop == VTERM_PROP_CURSORVISIBLE) of(user).cursor_visible_ = value->boolean != 0;
+        VtermScreen& screen = of(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) screen.cursor_visible_ = value->boolean != 0;
+        // DECSCUSR sets the blink, then the shape.
+        if (prop == VTERM_PROP_CURSORBLINK) screen.cursor_shape_.blink = value->boolean != 0;
+        if (prop == VTERM_PROP_CURSORSHAPE) {
+            screen.cursor_shape_.form =
+                value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? CursorShape::Form::underline
+                : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::Form::bar
+                                                                   : CursorShape::Form::block;
+            screen.cursor_shapes_.push_back(screen.cursor_shape_);
+        }
         return 1;
     }
     static int bell(void* user)
@@ -87,6 +98,10 @@ struct VtermScreenCallbacks {
     {
         of(user).unhandled_.push_back("OSC " + std::string(command, length));
         return 1;
+    }
+    static void answer(const char* bytes, std::size_t length, void* user)
+    {
+        if (of(user).on_answer_) of(user).on_answer_(std::string_view(bytes, length));
     }
     static int dcs(const char* command, std::size_t length, void* user)
     {
@@ -128,19 +143,13 @@ VtermScreen::VtermScreen(int rows, int columns, bool utf8)
     vterm_screen_set_callbacks(screen_, &screen_callbacks, this);
     vterm_screen_set_unrecognised_fallbacks(screen_, &unrecognised_callbacks, this);
     vterm_screen_reset(screen_, 1);
-    vterm_output_set_callback(
-        terminal_,
-        [](const char* bytes, std::size_t length, void* user) {
-            static_cast<VtermScreen*>(user)->replies_.append(bytes, length);
-        },
-        this);
+    cursor_shapes_.clear();  // the power-on shape is no DECSCUSR
 }
 
-std::string VtermScreen::take_replies()
+void VtermScreen::on_answer(std::function<void(std::string_view)> callback)
 {
-    std::string replies;
-    replies.swap(replies_);
-    return replies;
+    on_answer_ = std::move(callback);
+    vterm_output_set_callback(terminal_, VtermScreenCallbacks::answer, this);
 }
 
 VtermScreen::~VtermScreen()
@@ -168,6 +177,13 @@ void VtermScreen::feed(std::string_view bytes)
     }
     vterm_input_write(terminal_, utf8_carry_.data(), complete);
     utf8_carry_.erase(0, complete);
+}
+
+void VtermScreen::resize(int rows, int columns)
+{
+    vterm_set_size(terminal_, rows, columns);
+    rows_ = rows;
+    columns_ = columns;
 }
 
 TerminalCell VtermScreen::cell(int row, int column) const

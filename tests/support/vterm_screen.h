@@ -4,6 +4,7 @@
 // API, so that a test can compare what a user would see, cell by cell or as lines of text.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,15 @@ struct TerminalColour {
     bool is_default = false;  // the terminal's default colour (nothing set since SGR reset)
 
     friend bool operator==(const TerminalColour&, const TerminalColour&) = default;
+};
+
+// The cursor's look as DECSCUSR sets it (libvterm takes DECSCUSR 0, "the user's own", as a
+// blinking block, as xterm does by default).
+struct CursorShape {
+    enum class Form { block, underline, bar };
+    Form form = Form::block;
+    bool blink = true;
+    friend bool operator==(const CursorShape&, const CursorShape&) = default;
 };
 
 struct TerminalCell {
@@ -39,6 +49,13 @@ public:
 
     // Bytes as the terminal receives them, in pieces of any size.
     void feed(std::string_view bytes);
+    // The window made larger or smaller, as a user drags it: the cells that still fit stay.
+    void resize(int rows, int columns);
+
+    // What the terminal sends back by itself (its answers to queries such as DSR `CSI 5 n`), as
+    // libvterm writes them. Without a callback the answers are never sent: a terminal that does
+    // not answer.
+    void on_answer(std::function<void(std::string_view)> callback);
 
     int rows() const
     {
@@ -62,9 +79,15 @@ public:
     {
         return bells_;
     }
-    // What the terminal said back to the program's questions (device attributes, the cursor's
-    // place) since the last call, as it would send it.
-    std::string take_replies();
+    CursorShape cursor_shape() const
+    {
+        return cursor_shape_;
+    }
+    // Every shape the terminal was given, in order (a DECSCUSR is one entry).
+    const std::vector<CursorShape>& cursor_shapes() const
+    {
+        return cursor_shapes_;
+    }
     // Controls and sequences that libvterm did not act on, written out ("CSI ? 1049 h").
     const std::vector<std::string>& unhandled() const
     {
@@ -79,9 +102,11 @@ private:
     int rows_;
     int columns_;
     bool cursor_visible_ = true;
+    CursorShape cursor_shape_;
+    std::vector<CursorShape> cursor_shapes_;
     bool utf8_;
     std::string utf8_carry_;  // the start of a UTF-8 character whose other bytes have not come
     int bells_ = 0;
-    std::string replies_;
     std::vector<std::string> unhandled_;
+    std::function<void(std::string_view)> on_answer_;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -103,43 +104,68 @@ std::string describe(const TerminalColour& colour)
     return text;
 }
 
-std::string expected_colour(int text_colour, ColourDepth depth)
+std::string expected_rgb(int red, int green, int blue, ColourDepth depth)
 {
-    const std::uint8_t* entry = pc_dac[pc_attribute_palette[text_colour]];
-    const auto eight_bit = [](std::uint8_t component) {
-        return static_cast<std::uint8_t>(std::lround(component * 255.0 / 63.0));
-    };
-    const std::uint8_t red = eight_bit(entry[0]);
-    const std::uint8_t green = eight_bit(entry[1]);
-    const std::uint8_t blue = eight_bit(entry[2]);
     char text[16];
+    const auto r = static_cast<std::uint8_t>(red), g = static_cast<std::uint8_t>(green),
+               b = static_cast<std::uint8_t>(blue);
     switch (depth) {
         case ColourDepth::truecolour:
             std::snprintf(text, sizeof text, "#%02x%02x%02x", red, green, blue);
             break;
         case ColourDepth::indexed256:
-            std::snprintf(text, sizeof text, "@%d", nearest_xterm_256(red, green, blue));
+            std::snprintf(text, sizeof text, "@%d", nearest_xterm_256(r, g, b));
             break;
         case ColourDepth::ansi16:
-            std::snprintf(text, sizeof text, "@%d", nearest_ansi_16(red, green, blue));
+            std::snprintf(text, sizeof text, "@%d", nearest_ansi_16(r, g, b));
             break;
     }
     return text;
 }
 
+// A text colour through the attribute palette and the DAC, rounded as round(c * 255 / 63).
+std::string expected_colour(int text_colour, ColourDepth depth)
+{
+    const std::uint8_t* entry = pc_dac[pc_attribute_palette[text_colour]];
+    const auto eight_bit = [](std::uint8_t component) {
+        return static_cast<int>(std::lround(component * 255.0 / 63.0));
+    };
+    return expected_rgb(eight_bit(entry[0]), eight_bit(entry[1]), eight_bit(entry[2]), depth);
+}
+
+// The notice's row as the terminal shows it: the text centred on the row, cut to its width.
+std::vector<std::string> notice_cells(int width, GlyphEncoding encoding)
+{
+    const std::string sign = encoding == GlyphEncoding::utf8 ? "\u00d7" : "x";
+    std::vector<std::string> text;
+    for (const char c : "Make the window " + std::to_string(pc_display.columns) + "#" +
+                            std::to_string(pc_display.rows) + " to see the whole screen") {
+        text.push_back(c == '#' ? sign : std::string(1, c));
+    }
+    if (static_cast<int>(text.size()) > width) text.resize(static_cast<std::size_t>(width));
+    std::vector<std::string> cells(static_cast<std::size_t>(width), " ");
+    const std::size_t before = (static_cast<std::size_t>(width) - text.size()) / 2;
+    std::copy(text.begin(), text.end(), cells.begin() + static_cast<std::ptrdiff_t>(before));
+    return cells;
+}
+
 // The whole terminal against the display: the window of the display at (top, left) in the
-// terminal's top-left corner, the rest blank in the default colours, the cursor on the emulated
-// cursor's cell and visible.
+// terminal's top-left corner and every other cell black; on a terminal smaller than the display,
+// the notice on the last row, black on light grey. The cursor on the emulated cursor's cell (or
+// the window's nearest cell) and visible.
 void expect_terminal_shows_display(const VtermScreen& terminal, ColourDepth depth, GlyphEncoding encoding,
                                    int top = 0, int left = 0)
 {
     int failures = 0;
-    const int rows = std::min<int>(terminal.rows(), pc_display.rows);
+    const bool notice = terminal.rows() < pc_display.rows || terminal.columns() < pc_display.columns;
+    const int view_rows = terminal.rows() - (notice ? 1 : 0);
+    const int rows = std::min<int>(view_rows, pc_display.rows);
     const int columns = std::min<int>(terminal.columns(), pc_display.columns);
+    const std::vector<std::string> notice_row = notice_cells(terminal.columns(), encoding);
     for (int row = 0; row < terminal.rows() && failures < 5; ++row) {
         for (int column = 0; column < terminal.columns() && failures < 5; ++column) {
             const TerminalCell got = terminal.cell(row, column);
-            std::string text = " ", foreground = "default", background = "default";
+            std::string text = " ", foreground = expected_rgb(0, 0, 0, depth), background = foreground;
             bool blink = false;
             if (row < rows && column < columns) {
                 const std::size_t cell = 2 * (static_cast<std::size_t>(top + row) * pc_display.columns +
@@ -149,6 +175,9 @@ void expect_terminal_shows_display(const VtermScreen& terminal, ColourDepth dept
                 foreground = expected_colour(attribute & 0x0F, depth);
                 background = expected_colour((attribute >> 4) & 0x07, depth);
                 blink = (attribute & 0x80) != 0;
+            } else if (row == view_rows) {
+                text = notice_row[static_cast<std::size_t>(column)];
+                background = expected_rgb(170, 170, 170, depth);
             }
             if (got.text != text || describe(got.foreground) != foreground ||
                 describe(got.background) != background || got.blink != blink) {
@@ -160,8 +189,8 @@ void expect_terminal_shows_display(const VtermScreen& terminal, ColourDepth dept
             }
         }
     }
-    EXPECT_EQ(terminal.cursor_row(), pc_display.cursor_row - 1 - top);
-    EXPECT_EQ(terminal.cursor_column(), pc_display.cursor_column - 1 - left);
+    EXPECT_EQ(terminal.cursor_row(), std::clamp(pc_display.cursor_row - 1 - top, 0, rows - 1));
+    EXPECT_EQ(terminal.cursor_column(), std::clamp(pc_display.cursor_column - 1 - left, 0, columns - 1));
     EXPECT_TRUE(terminal.cursor_visible());
     EXPECT_TRUE(terminal.unhandled().empty()) << terminal.unhandled().front();
 }
@@ -176,6 +205,7 @@ protected:
     void SetUp() override
     {
         pc_reset_display(3, 25);
+        shown = std::make_unique<TerminalShown>();
         presenter_reset(*shown, 25, 80);
     }
 
@@ -548,27 +578,29 @@ void fill_with_positions()
     }
 }
 
-TEST_F(PresenterTest, ASmallerTerminalShowsThePartThatHoldsTheCursor)
+TEST_F(PresenterTest, ASmallerTerminalShowsThePartThatHoldsTheCursorAboveTheNotice)
 {
     pc_load_8x8_font();  // 80 x 50
     fill_with_positions();
     presenter_reset(*shown, 24, 60);
     const auto vt = terminal(24, 60);
 
-    pc_set_cursor(70, 40);  // the window moves just far enough: rows 17-40, columns 11-70
+    pc_set_cursor(70, 40);  // 23 rows above the notice; the window moves just far enough: rows 18-40
     vt->feed(present());
-    expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8, 16, 10);
+    expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8, 17, 10);
+    EXPECT_EQ(vt->lines()[23], "       Make the window 80\u00d750 to see the whole screen        ");
 
     pc_set_cursor(65, 30);  // still inside: only the cursor moves
-    EXPECT_EQ(present(), "\x1b[14;55H");
+    EXPECT_EQ(present(), "\x1b[13;55H");
 
-    pc_set_cursor(5, 5);  // above and left of it: rows 5-28, columns 5-64
+    pc_set_cursor(5, 5);  // above and left of it: rows 5-27, columns 5-64
     const std::string update = present();
     vt->feed(update);
     EXPECT_EQ(update.find("\x1b[2J"), std::string::npos);
     expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8, 4, 4);
 
-    put_cell(6, 6, '*', 0x0E);  // inside the window: one cell; outside: nothing
+    put_cell(6, 6, '*', 0x0E);  // inside the window: one cell; outside (and under the notice): nothing
+    put_cell(28, 6, '*', 0x0E);
     put_cell(50, 80, '*', 0x0E);
     const std::string change = present();
     vt->feed(change);
@@ -576,23 +608,116 @@ TEST_F(PresenterTest, ASmallerTerminalShowsThePartThatHoldsTheCursor)
     expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8, 4, 4);
 }
 
-TEST_F(PresenterTest, ALargerTerminalShowsTheDisplayAtItsTopLeftAndTheRestBlank)
+// A window too small for the screen by rows, by columns or both: the notice on its last row, the
+// window above it, and, while the cursor waits at home where the mode change put it, the window
+// that ends at the screen's last row (the intro's "Kick Any Key"). In every colour depth and both
+// glyph forms (the raw CP437 sign is an x).
+TEST_F(PresenterTest, ASmallWindowSaysSoOnItsLastRowAndShowsTheScreensFoot)
 {
-    presenter_reset(*shown, 30, 100);
-    const auto vt = terminal(30, 100);
-    // Whatever was on the terminal before.
-    for (int row = 0; row < 30; ++row) vt->feed("\x1b[41m" + std::string(100, '#') + "\r\n");
-    fill_with_positions();
-    pc_set_cursor(80, 25);
+    struct Case {
+        int rows, columns;
+        ColourDepth depth;
+        GlyphEncoding encoding;
+        int top;  // the window's first display row (0-based) while the cursor is at home
+    };
+    const Case cases[] = {
+        {24, 80, ColourDepth::truecolour, GlyphEncoding::utf8, 2},
+        {25, 60, ColourDepth::indexed256, GlyphEncoding::utf8, 1},
+        {24, 100, ColourDepth::ansi16, GlyphEncoding::cp437, 2},
+        {10, 30, ColourDepth::truecolour, GlyphEncoding::cp437, 16},  // the notice cut to 30 columns
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.columns << "x" << c.rows << " depth " << static_cast<int>(c.depth));
+        SetUp();
+        pc_set_video_mode(3);
+        fill_with_positions();
+        put_text(25, 24, "Kick Any Key", 0x0F);
+        presenter_reset(*shown, static_cast<std::uint16_t>(c.rows), static_cast<std::uint16_t>(c.columns));
+        const auto vt = terminal(c.rows, c.columns, c.encoding == GlyphEncoding::utf8);
+        vt->feed(present(c.depth, c.encoding));
+        expect_terminal_shows_display(*vt, c.depth, c.encoding, c.top, 0);
+        EXPECT_EQ(text_of(present(c.depth, c.encoding)), "") << "a fade frame changes nothing";
 
+        // The program places the cursor: the window is found from the top-left again.
+        pc_set_cursor(2, 3);
+        vt->feed(present(c.depth, c.encoding));
+        expect_terminal_shows_display(*vt, c.depth, c.encoding, 0, 0);
+        // Back home it keeps that window: only a mode change sends the cursor home unasked.
+        pc_set_cursor(1, 1);
+        vt->feed(present(c.depth, c.encoding));
+        expect_terminal_shows_display(*vt, c.depth, c.encoding, 0, 0);
+    }
+}
+
+TEST_F(PresenterTest, TheNoticeGoesWhenTheWindowIsLargeEnoughAndAtTheEnd)
+{
+    put_text(25, 24, "Kick Any Key", 0x0F);
+    presenter_reset(*shown, 24, 80);
+    auto vt = terminal(24, 80);
+    vt->feed(present());
+    EXPECT_EQ(vt->lines()[22].substr(23, 12), "Kick Any Key");
+    EXPECT_EQ(vt->lines()[23],
+              "                 Make the window 80\u00d725 to see the whole screen                  ");
+
+    presenter_reset(*shown, 25, 80);  // the window made larger
+    vt = terminal(25, 80);
     vt->feed(present());
     expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8);
+    EXPECT_EQ(vt->lines()[24].substr(23, 12), "Kick Any Key");
 
-    put_cell(25, 80, '!', 0x4F);
-    const std::string update = present();
-    vt->feed(update);
-    EXPECT_EQ(text_of(update), "!");
-    expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8);
+    // The last update of a run leaves what stays after it: the window takes the notice's row.
+    presenter_reset(*shown, 24, 80);
+    vt = terminal(24, 80);
+    vt->feed(present());
+    pc_set_cursor(1, 2);
+    presenter_end(*shown);
+    vt->feed(present());
+    for (int row = 0; row < 24; ++row) {
+        EXPECT_EQ(vt->lines()[static_cast<std::size_t>(row)], blank_line(80)) << "row " << row + 1;
+    }
+    EXPECT_EQ(describe(vt->cell(23, 0).background), "#000000");
+    EXPECT_EQ(vt->cursor_row(), 1);
+}
+
+// Beyond the display the terminal is black, not its default background (white in a stock
+// xterm), in every colour depth; it is drawn again after a resize and after a mode change.
+TEST_F(PresenterTest, ALargerTerminalShowsTheDisplayAtItsTopLeftAndTheRestBlack)
+{
+    struct Case {
+        int rows, columns;
+        ColourDepth depth;
+        const char* black;
+    };
+    const Case cases[] = {{50, 80, ColourDepth::truecolour, "#000000"},
+                          {60, 100, ColourDepth::indexed256, "@16"},
+                          {30, 100, ColourDepth::ansi16, "@0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
+        SetUp();
+        presenter_reset(*shown, static_cast<std::uint16_t>(c.rows), static_cast<std::uint16_t>(c.columns));
+        const auto vt = terminal(c.rows, c.columns);
+        // Whatever was on the terminal before.
+        for (int row = 0; row < c.rows; ++row) vt->feed("\x1b[41m" + std::string(100, '#') + "\r\n");
+        vt->feed("\x1b[m");
+        fill_with_positions();
+        pc_set_cursor(80, 25);
+
+        vt->feed(present(c.depth));
+        expect_terminal_shows_display(*vt, c.depth, GlyphEncoding::utf8);
+        EXPECT_EQ(describe(vt->cell(c.rows - 1, c.columns - 1).background), c.black);
+
+        put_cell(25, 80, '!', 0x4F);
+        const std::string update = present(c.depth);
+        vt->feed(update);
+        EXPECT_EQ(text_of(update), "!") << "the border is not sent again";
+        expect_terminal_shows_display(*vt, c.depth, GlyphEncoding::utf8);
+
+        pc_load_8x8_font();  // 80 x 50: the border shrinks or goes
+        fill_with_positions();
+        vt->feed(present(c.depth));
+        expect_terminal_shows_display(*vt, c.depth, GlyphEncoding::utf8);
+    }
 }
 
 TEST_F(PresenterTest, AModeChangeClearsTheTerminal)

@@ -1,6 +1,6 @@
 // The four screens as built into the program: each stream gives back its source cell for cell,
 // keeps to the rules every stream follows, and draws the texts, frames and fields where the
-// screens' description puts them.
+// screens have them.
 
 #include <gtest/gtest.h>
 
@@ -60,13 +60,33 @@ TEST_P(EveryScreen, DecodesToTheCellsOfItsSource)
     }
 }
 
-// The data in the program is what the tool makes of today's sources: none of it is stale.
-TEST_P(EveryScreen, IsTheToolsStreamOfItsSource)
+// Over a marked cell memory: every cell a row of the source holds is written as the source has it,
+// and every cell past a row's end is left as the mode set made it.
+TEST_P(EveryScreen, WritesExactlyTheCellsItsSourceHolds)
 {
     const BuiltScreen& screen = GetParam();
-    const std::vector<std::uint8_t> stream = crunch_rows(load_screen_source(screen.name).row_cells);
-    EXPECT_EQ(std::vector<std::uint8_t>(screen.image->bytes, screen.image->bytes + screen.image->length),
-              stream);
+    const ScreenSource source = load_screen_source(screen.name);
+    const std::vector<std::uint8_t> cells = marked_decode(screen.image->bytes, screen.image->length);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(screen.rows); ++row) {
+        const std::size_t held = row < source.row_cells.size() ? source.row_cells[row].size() : 0;
+        for (std::size_t column = 0; column < 80; ++column) {
+            const std::size_t at = (row * 80 + column) * 2;
+            const std::string where =
+                "column " + std::to_string(column + 1) + ", row " + std::to_string(row + 1);
+            if (column >= held) {
+                EXPECT_EQ(cells[at], screen_untouched) << where;
+                EXPECT_EQ(cells[at + 1], screen_untouched) << where;
+                continue;
+            }
+            const SourceCell& expected = source.row_cells[row][column];
+            EXPECT_EQ(cells[at], expected.character) << where;
+            if (expected.any_foreground) {
+                EXPECT_EQ(cells[at + 1] & 0xF0, 0) << where;
+            } else {
+                EXPECT_EQ(cells[at + 1], expected.attribute) << where;
+            }
+        }
+    }
 }
 
 TEST_P(EveryScreen, SetsWhiteAndABackgroundBeforeItsFirstCell)

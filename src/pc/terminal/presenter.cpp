@@ -162,11 +162,8 @@ bool same_cell(const ShownCell& a, const ShownCell& b)
            a.blink == b.blink;
 }
 
-std::uint32_t terminal_colour(const std::uint8_t* dac_entry, ColourDepth depth)
+std::uint32_t terminal_colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue, ColourDepth depth)
 {
-    const std::uint8_t red = dac_component_to_8bit(dac_entry[0]);
-    const std::uint8_t green = dac_component_to_8bit(dac_entry[1]);
-    const std::uint8_t blue = dac_component_to_8bit(dac_entry[2]);
     switch (depth) {
         case ColourDepth::truecolour:
             return static_cast<std::uint32_t>(red) << 16 | static_cast<std::uint32_t>(green) << 8 | blue;
@@ -176,6 +173,12 @@ std::uint32_t terminal_colour(const std::uint8_t* dac_entry, ColourDepth depth)
             return nearest_ansi_16(red, green, blue);
     }
     return 0;
+}
+
+std::uint32_t terminal_colour(const std::uint8_t* dac_entry, ColourDepth depth)
+{
+    return terminal_colour(dac_component_to_8bit(dac_entry[0]), dac_component_to_8bit(dac_entry[1]),
+                           dac_component_to_8bit(dac_entry[2]), depth);
 }
 
 // Moves a window of visible cells along one axis so that it holds position.
@@ -287,7 +290,94 @@ bool update_row(Update& update, int row, const ShownCell* want)
     return true;
 }
 
+// Output written straight into the update, for runs longer than a Bytes holds.
+bool append_repeated(Update& update, char byte, int count)
+{
+    const auto length = static_cast<std::size_t>(count);
+    if (!update.room_for(length)) return false;
+    std::memset(update.out + update.length, byte, length);
+    update.length += length;
+    return true;
+}
+
+bool append_bytes(Update& update, const Bytes& bytes)
+{
+    if (!update.room_for(bytes.length)) return false;
+    update.append(bytes);
+    return true;
+}
+
+// Starts a run of cells in the given colours at (row, column) of the terminal.
+bool begin_run(Update& update, int row, int column, std::uint32_t foreground, std::uint32_t background)
+{
+    TerminalShown& shown = update.shown;
+    Bytes move;
+    put_cup(move, row, column);
+    const ShownCell cell{foreground, background, ' ', 0};
+    put_sgr(move, shown.pen, cell, update.depth);
+    if (!append_bytes(update, move)) return false;
+    shown.pen = {foreground, background, 0};
+    shown.cursor_row = 0;  // where a run ends is not tracked: the next output moves first
+    return true;
+}
+
+// The black border: every cell of the terminal outside the window and above the notice, as
+// spaces on an explicit black, since a terminal's default background may be anything. As far as
+// the buffer allows (see presenter_border_max_bytes).
+void draw_border(Update& update, int border_rows)
+{
+    const TerminalShown& shown = update.shown;
+    const std::uint32_t black = terminal_colour(0, 0, 0, update.depth);
+    for (int row = 1; row <= border_rows; ++row) {
+        const int first = row <= shown.window_rows ? shown.window_columns + 1 : 1;
+        if (first > update.terminal_columns) continue;
+        if (!begin_run(update, row, first, black, black) ||
+            !append_repeated(update, ' ', update.terminal_columns - first + 1)) {
+            return;
+        }
+    }
+}
+
+// The notice on the terminal's last row: black on light grey, the whole row, the text centred
+// and cut to the row when the terminal is narrower still.
+void draw_notice(Update& update, int row)
+{
+    char text[presenter_notice_max_bytes];
+    const std::size_t length =
+        presenter_notice_text(pc_display.columns, pc_display.rows, update.encoding, text);
+    // The sign is the only character of more than one byte (two in UTF-8).
+    const int characters = static_cast<int>(length) - (update.encoding == GlyphEncoding::utf8 ? 1 : 0);
+    const int width = update.terminal_columns;
+    const int shown_characters = std::min(characters, width);
+    const int before = (width - shown_characters) / 2;
+    Bytes line;
+    int column = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+        const bool continuation = (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+        if (!continuation && column++ == shown_characters) break;
+        line.put(text[at]);
+    }
+    if (!begin_run(update, row, 1, terminal_colour(0, 0, 0, update.depth),
+                   terminal_colour(170, 170, 170, update.depth)) ||
+        !append_repeated(update, ' ', before) || !append_bytes(update, line)) {
+        return;
+    }
+    append_repeated(update, ' ', width - before - shown_characters);
+}
+
 }  // namespace
+
+std::size_t presenter_notice_text(int columns, int rows, GlyphEncoding encoding, char* out)
+{
+    Bytes text;
+    text.put("Make the window ");
+    text.put_number(static_cast<unsigned>(columns));
+    text.put(encoding == GlyphEncoding::utf8 ? "\xc3\x97" : "x");  // U+00D7, the multiplication sign
+    text.put_number(static_cast<unsigned>(rows));
+    text.put(" to see the whole screen");
+    std::memcpy(out, text.data, text.length);
+    return text.length;
+}
 
 std::uint8_t dac_component_to_8bit(std::uint8_t component)
 {
@@ -362,6 +452,11 @@ void presenter_invalidate(TerminalShown& shown)
     shown.valid = false;
 }
 
+void presenter_end(TerminalShown& shown)
+{
+    shown.ending = true;
+}
+
 std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncoding encoding, char* out,
                             std::size_t capacity)
 {
@@ -370,24 +465,38 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
         columns == 0 ? 0 : std::min<int>(pc_display.rows, static_cast<int>(presenter_max_cells) / columns);
     const int terminal_rows = shown.terminal_rows != 0 ? shown.terminal_rows : rows;
     const int terminal_columns = shown.terminal_columns != 0 ? shown.terminal_columns : columns;
-    const int window_rows = std::min(rows, terminal_rows);
+    // A terminal of one row has no room for a notice beside the window.
+    const bool notice =
+        !shown.ending && terminal_rows >= 2 && (terminal_rows < rows || terminal_columns < columns);
+    const int screen_rows = terminal_rows - (notice ? 1 : 0);
+    const int window_rows = std::min(rows, screen_rows);
     const int window_columns = std::min(columns, terminal_columns);
+
+    if (shown.cursor_mode_changes != pc_display.mode_changes) {
+        shown.cursor_mode_changes = pc_display.mode_changes;
+        shown.cursor_placed = false;
+    }
+    const bool cursor_was_placed = shown.cursor_placed;
+    if (pc_display.cursor_row != 1 || pc_display.cursor_column != 1) shown.cursor_placed = true;
 
     Update update{shown, depth, encoding, terminal_columns, out, capacity, 0, false, false};
     update.full = !shown.valid || shown.mode_changes != pc_display.mode_changes || shown.depth != depth ||
                   shown.encoding != encoding || shown.window_rows != window_rows ||
-                  shown.window_columns != window_columns;
+                  shown.window_columns != window_columns || shown.notice != notice;
     if (update.full) {
         if (!begin_update(update)) return 0;
         shown.window_top = 0;
         shown.window_left = 0;
         shown.window_rows = window_rows;
         shown.window_columns = window_columns;
+        shown.notice = notice;
         const std::size_t cells =
             static_cast<std::size_t>(window_rows) * static_cast<std::size_t>(window_columns);
         for (std::size_t cell = 0; cell < cells; ++cell) {
             shown.cells[cell] = {presenter_colour_unknown, presenter_colour_unknown, ' ', 0};
         }
+        draw_border(update, screen_rows);
+        if (notice) draw_notice(update, terminal_rows);
     }
     shown.valid = true;
     shown.mode_changes = pc_display.mode_changes;
@@ -396,8 +505,19 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
 
     const int cursor_row = std::clamp<int>(pc_display.cursor_row, 1, std::max(rows, 1)) - 1;
     const int cursor_column = std::clamp<int>(pc_display.cursor_column, 1, std::max(columns, 1)) - 1;
-    shown.window_top = follow(shown.window_top, cursor_row, window_rows, rows);
-    shown.window_left = follow(shown.window_left, cursor_column, window_columns, columns);
+    if (!shown.cursor_placed) {
+        shown.window_top = std::max(rows - window_rows, 0);
+        shown.window_left = 0;
+    } else {
+        if (!cursor_was_placed) {
+            // The cursor now asks for its window: it is found from the top-left, as after a mode
+            // change, not from the bottom where the window waited.
+            shown.window_top = 0;
+            shown.window_left = 0;
+        }
+        shown.window_top = follow(shown.window_top, cursor_row, window_rows, rows);
+        shown.window_left = follow(shown.window_left, cursor_column, window_columns, columns);
+    }
 
     // The 16 text colours, each resolved once: during a fade all of them change every frame.
     std::uint32_t colours[16];
@@ -419,8 +539,11 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
         complete = update_row(update, row, want);
     }
 
-    const int final_row = window_rows == 0 ? 1 : cursor_row - shown.window_top + 1;
-    const int final_column = window_columns == 0 ? 1 : cursor_column - shown.window_left + 1;
+    // A cursor that asks for no window may be outside it: it waits on the window's corner then.
+    const int final_row =
+        window_rows == 0 ? 1 : std::clamp(cursor_row - shown.window_top, 0, window_rows - 1) + 1;
+    const int final_column =
+        window_columns == 0 ? 1 : std::clamp(cursor_column - shown.window_left, 0, window_columns - 1) + 1;
     Bytes tail;
     put_move(tail, shown, final_row, final_column);
     if (update.started) {

@@ -10,11 +10,19 @@
 //
 // What part of the display the terminal shows:
 // - A terminal at least as large as the display shows it at its top-left corner; the rest of the
-//   terminal is left blank (it is erased at each full redraw and never written otherwise).
-// - A smaller terminal shows a window of the display that holds the cursor. The window keeps its
-//   place while the cursor stays inside it; when the cursor leaves it, the window moves just far
-//   enough (per axis) to take the cursor in again, as a text editor scrolls. A full redraw after
-//   a mode change starts the window at the top-left again.
+//   terminal is black, as the monitor's border around the picture (explicit black cells, drawn at
+//   each full redraw and never written otherwise, so that a terminal whose default background is
+//   white shows no white).
+// - A smaller terminal gives its last row to a notice that says which size shows the whole
+//   screen; the notice is the presenter's own and never part of the display. The rows above it
+//   show a window of the display that holds the cursor. The window keeps its place while the
+//   cursor stays inside it; when the cursor leaves it, the window moves just far enough (per axis)
+//   to take the cursor in again, as a text editor scrolls. A full redraw starts the window at the
+//   top-left again.
+// - Until the cursor has left the home place where the mode change put it, nothing is typed at
+//   it (the intro and the upload screen wait for any key there), so it asks for no window: the
+//   window is then the one that ends at the display's last row, where those screens say what to
+//   do.
 // - Rows beyond the end of cell memory (a display of more rows than 32 KiB holds) do not exist.
 //
 // Colours: a text colour goes through pc_attribute_palette to its DAC entry, shown as 24-bit SGR,
@@ -44,10 +52,17 @@ enum class GlyphEncoding : std::uint8_t { utf8, cp437, cp437_board };
 
 inline constexpr std::size_t presenter_max_cells = pc_cell_memory_bytes / 2;
 
+// The black border and the notice of a full redraw are drawn as far as this allows: every cell
+// of a terminal of up to 1024 x 256 cells, with a move and an SGR for each of its rows. A larger
+// terminal keeps its default background beyond that.
+inline constexpr std::size_t presenter_border_max_bytes = 1024 * 256 + 256 * 64;
+
 // Room for the largest update: every cell with a move, a full SGR and a 3-byte glyph, a CUP for
-// every row, and the bracket. A smaller buffer also works: an update that does not fit stops at
-// a cell boundary, stays well formed, and the cells it left out go out with the next update.
-inline constexpr std::size_t presenter_update_max_bytes = presenter_max_cells * 47 + 256 * 14 + 64;
+// every row, the border, and the bracket. A smaller buffer also works: an update that does not fit
+// stops at a cell boundary, stays well formed, and the cells it left out go out with the next
+// update.
+inline constexpr std::size_t presenter_update_max_bytes =
+    presenter_max_cells * 47 + 256 * 14 + presenter_border_max_bytes + 64;
 
 // A terminal colour as the depth in use writes it: 0xRRGGBB, an xterm index 16-255 or an ANSI
 // index 0-15. presenter_colour_unknown stands for the terminal's default colours after an SGR
@@ -81,6 +96,12 @@ struct TerminalShown {
     int window_columns;
     int cursor_row;  // the terminal's cursor, 1-based; 0 where it is not known
     int cursor_column;
+    bool notice;  // the terminal's last row holds the notice of a window too small
+    bool ending;  // the last update of a run: no notice, the window takes the whole terminal
+    // Whether the emulated cursor has left home since mode change number cursor_mode_changes
+    // (kept over resizes and redraws: only a mode change brings the cursor home).
+    std::uint32_t cursor_mode_changes;
+    bool cursor_placed;
     TerminalPen pen;
     ShownCell cells[presenter_max_cells];  // window_rows rows of window_columns cells
 };
@@ -91,6 +112,9 @@ void presenter_reset(TerminalShown& shown, std::uint16_t terminal_rows, std::uin
 // The terminal's content can no longer be trusted (SIGCONT, another program drew on it): the
 // next update is a full redraw at the same size.
 void presenter_invalidate(TerminalShown& shown);
+// The run is ending: the next update is the last one, and what it leaves on the terminal stays
+// there after the program, so it carries no notice (the window grows into the notice's row).
+void presenter_end(TerminalShown& shown);
 
 // Writes one update into out (possibly empty: nothing changed) and returns its length. A change
 // of mode, depth or encoding, or an unknown terminal, brings a full redraw: SGR reset, erase the
@@ -106,10 +130,23 @@ std::uint8_t nearest_xterm_256(std::uint8_t red, std::uint8_t green, std::uint8_
 // The nearest of the 16 ANSI colours, taken at the VGA's values (ANSI 3 as brown, 170/85/0).
 std::uint8_t nearest_ansi_16(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
+// The notice of a window smaller than the display (cols x rows): the text the terminal's last
+// row shows, without its padding, written into out (room for presenter_notice_max_bytes). In
+// the raw CP437 form the sign is an x.
+inline constexpr std::size_t presenter_notice_max_bytes = 64;
+std::size_t presenter_notice_text(int columns, int rows, GlyphEncoding encoding, char* out);
+
 // The sequences the terminal platform sends around a run.
 inline constexpr char presenter_autowrap_off[] = "\x1b[?7l";
 inline constexpr char presenter_cursor_show[] = "\x1b[?25h";
 inline constexpr char presenter_sgr_reset[] = "\x1b[m";
 inline constexpr char presenter_sync_end[] = "\x1b[?2026l";
-// Everything an end gives back: SGR reset, autowrap on, cursor visible, synchronized output off.
-inline constexpr char presenter_restore_terminal[] = "\x1b[m\x1b[?7h\x1b[?25h\x1b[?2026l";
+// Taking the terminal over (at start, and again after a suspend): autowrap off, and the PC's
+// cursor, a blinking underline (DECSCUSR 3), in place of the terminal's own block.
+inline constexpr char presenter_take_terminal[] = "\x1b[?7l\x1b[3 q";
+// Everything an end gives back: SGR reset, autowrap on, cursor visible, synchronized output off,
+// and the cursor's shape the user's own (DECSCUSR 0).
+inline constexpr char presenter_restore_terminal[] = "\x1b[m\x1b[?7h\x1b[?25h\x1b[?2026l\x1b[0 q";
+// After the restore at the end of a run: the DOS shell's CR LF before its prompt, so that the
+// prompt comes on the line below the program's last output.
+inline constexpr char presenter_end_line[] = "\r\n";

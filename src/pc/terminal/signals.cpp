@@ -46,7 +46,7 @@ void on_signal(int number)
         case SIGTSTP:
             // Suspended from outside (Ctrl-Z itself is a key): the shell gets its terminal back as it
             // was, and SIGCONT brings raw mode and a full redraw.
-            tty_emergency_restore();
+            tty_emergency_restore(false);
             raise(SIGSTOP);
             break;
         default:
@@ -58,7 +58,7 @@ void on_signal(int number)
 // The terminal is given back before the default action (a core dump, most likely) is taken.
 void on_fatal_signal(int number)
 {
-    tty_emergency_restore();
+    tty_emergency_restore(true);
     signal(number, SIG_DFL);
     raise(number);
 }

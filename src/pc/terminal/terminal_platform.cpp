@@ -187,7 +187,7 @@ void handle_signal_flags()
         // Whatever ran while the program was stopped may have changed the modes, the size and the
         // screen: raw mode again, and a full redraw at the size the terminal has now.
         if (!on_socket()) tty_enter_raw_mode();
-        add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
+        add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
         resize();
     }
     if (signals_take_resize()) resize();
@@ -400,7 +400,7 @@ void pc_start()
 
     signals_install();
     if (!on_socket()) tty_enter_raw_mode();
-    add_output(presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
+    add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
     if (door_settings.active) door_ask_terminal();
     terminal.frame_epoch_ns = monotonic_now_ns();
 }
@@ -432,12 +432,18 @@ void pc_beep()
 void pc_shutdown()
 {
     if (!terminal.lost) {
-        // The last frame goes out whole, after whatever is still on its way.
+        // The last frame goes out whole, after whatever is still on its way; then the terminal's
+        // own settings, and the line end the DOS shell writes before its prompt.
         drain_update();
+        presenter_end(terminal.shown);
         present();
         drain_update();
         add_output(presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
-        if (terminal.door.time_up) door_say_time_is_up();
+        if (terminal.door.time_up) {
+            door_say_time_is_up();
+        } else {
+            add_output(presenter_end_line, sizeof presenter_end_line - 1);
+        }
         drain_update();
     }
     if (on_socket()) {

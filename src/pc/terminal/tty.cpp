@@ -78,10 +78,11 @@ bool tty_window_size(std::uint16_t& rows, std::uint16_t& columns)
     return true;
 }
 
-void tty_emergency_restore()
+void tty_emergency_restore(bool end_of_run)
 {
     if (tty_fd < 0) return;
     tcsetattr(tty_fd, TCSANOW, &original_mode);
-    const ssize_t ignored = write(tty_fd, presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
+    ssize_t ignored = write(tty_fd, presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
+    if (end_of_run) ignored = write(tty_fd, presenter_end_line, sizeof presenter_end_line - 1);
     (void)ignored;
 }

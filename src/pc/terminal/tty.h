@@ -19,6 +19,6 @@ int tty_descriptor();
 // The terminal's size; false when it does not say.
 bool tty_window_size(std::uint16_t& rows, std::uint16_t& columns);
 
-// Restores the settings as found and makes the cursor visible with async-signal-safe calls
-// only, for the fatal-signal path.
-void tty_emergency_restore();
+// Restores the settings as found and gives back the cursor with async-signal-safe calls only,
+// for a suspend and the fatal-signal path; end_of_run adds the line end of every end.
+void tty_emergency_restore(bool end_of_run);

@@ -1,0 +1,116 @@
+// zyke_link_trial: the program's screen changes timed on a far terminal, as a remote applicant
+// sees them, for trials by hand and by script (tests/remote/ssh_link_trial.sh).
+//
+//   zyke_link_trial [--rate BYTES_PER_SECOND] [--silent] [--reference ZYKEAPP] [--label TEXT]
+//                   -- COMMAND [ARGUMENT...]
+//
+// COMMAND runs on a pseudo-terminal of 80x50 (TERM=xterm-256color, COLORTERM=truecolor,
+// LANG=C.UTF-8): zykeapp itself, or a client that runs it, such as `ssh -tt host zykeapp`. A relay
+// reads its output at once and hands it to a libvterm terminal at the rate (0: as it comes);
+// --silent makes a terminal that never answers. With --reference, a local run of that zykeapp
+// gives the screens that the far terminal must end up showing, cell by cell.
+// It types a whole application, prints each change of screen as key -> settled over 64/70 s,
+// the bytes that crossed, and whether the screen came out exact; the exit status is 0 when every
+// step came and every screen was exact.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/fade_trial.h"
+#include "support/pty_session.h"
+
+namespace {
+
+void print_change(const char* name, const ScreenChange& change, const ScreenChange* reference,
+                  bool& all_exact)
+{
+    std::string exact = "not compared";
+    if (reference != nullptr) {
+        const std::string difference = first_difference(change.cells, reference->cells);
+        exact = difference.empty() ? "exact" : "NOT EXACT: " + difference;
+        all_exact = all_exact && difference.empty();
+    }
+    std::printf("  %-15s %6.3fx  (key -> settled %.3f s), %zu bytes reached the terminal; %s\n", name,
+                change.seconds / fade_seconds, change.seconds, change.bytes, exact.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    LinkOptions options;
+    std::string reference_program, label = "link";
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--") {
+            ++i;
+            break;
+        }
+        if (option == "--silent") {
+            options.answers = false;
+        } else if (option == "--rate" && i + 1 < argc) {
+            options.rate = static_cast<std::size_t>(std::atol(argv[++i]));
+        } else if (option == "--reference" && i + 1 < argc) {
+            reference_program = argv[++i];
+        } else if (option == "--label" && i + 1 < argc) {
+            label = argv[++i];
+        } else {
+            i = argc;
+        }
+    }
+    for (; i < argc; ++i) options.command.push_back(argv[i]);
+    if (options.command.empty()) {
+        std::fprintf(stderr,
+                     "usage: zyke_link_trial [--rate BYTES_PER_SECOND] [--silent] [--reference ZYKEAPP] "
+                     "[--label TEXT] -- COMMAND [ARGUMENT...]\n");
+        return 2;
+    }
+    TemporaryDirectory directory;
+    options.working_directory = directory.path();
+    options.standard_error_file = directory.path() + "/standard-error";
+
+    FadeTrial reference;
+    if (!reference_program.empty()) {
+        LinkOptions local = options;
+        local.command = {reference_program};
+        local.rate = 0;
+        local.answers = true;
+        reference = run_fade_trial(local);
+        if (!reference.error.empty()) {
+            std::fprintf(stderr, "zyke_link_trial: the local reference run: %s\n", reference.error.c_str());
+            return 1;
+        }
+    }
+    const FadeTrial trial = run_fade_trial(options);
+    std::printf("%s%s%s:\n", label.c_str(),
+                options.rate != 0 ? (", relay at " + std::to_string(options.rate) + " B/s").c_str() : "",
+                options.answers ? "" : ", terminal never answers");
+    if (!trial.error.empty()) {
+        std::printf("  FAILED: %s\n", trial.error.c_str());
+        const std::string errors = [&] {
+            std::string text;
+            if (FILE* file = std::fopen(options.standard_error_file.c_str(), "r")) {
+                char buffer[4096];
+                std::size_t got;
+                while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+                std::fclose(file);
+            }
+            return text;
+        }();
+        std::printf("  standard error of the command: %s\n", errors.c_str());
+        return 1;
+    }
+    bool all_exact = true;
+    const bool compared = !reference_program.empty();
+    print_change("intro -> form", trial.intro_to_form, compared ? &reference.intro_to_form : nullptr,
+                 all_exact);
+    print_change("form -> upload", trial.form_to_upload, compared ? &reference.form_to_upload : nullptr,
+                 all_exact);
+    std::printf("  the terminal answered %zu bytes; the run ended with %s\n", trial.answer_bytes,
+                describe(trial.end).c_str());
+    return all_exact ? 0 : 1;
+}

@@ -1,0 +1,191 @@
+// A whole application over a real sshd on loopback, behind a relay that carries the server's
+// bytes at 256 KB/s and holds the rest as a network path does: the applicant's keys cross ssh
+// and the pty of the server's side, the record comes out byte for byte, and the run ends as it
+// does locally. sshd is our own (tests/remote/sshd_up.sh); the test is skipped only when sshd is
+// not there and cannot be installed.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "e2e/app_screen.h"
+#include "support/link_session.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+std::string read_whole(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A value from sshd_up.sh's NAME=VALUE lines.
+std::string value_of(const std::string& settings, const std::string& name)
+{
+    const std::size_t at = settings.find(name + "=");
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + name.size() + 1;
+    return settings.substr(start, settings.find('\n', start) - start);
+}
+
+// Our own sshd and a relay in front of it, stopped with everything they serve at the end.
+class SshLink {
+public:
+    explicit SshLink(const std::string& directory) : directory_(directory)
+    {
+        const std::string up = std::string(ZYKE_REMOTE_SCRIPTS) + "/sshd_up.sh " + directory_ + "/sshd >" +
+                               directory_ + "/sshd_up.log 2>&1";
+        const int status = std::system(up.c_str());
+        sshd_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (sshd_status_ != 0) return;
+        const std::string settings = read_whole(directory_ + "/sshd/sshd.env");
+        ssh_config_ = value_of(settings, "SSH_CONFIG");
+
+        const std::string port_file = directory_ + "/relay.port";
+        const std::string server_port = value_of(settings, "SSHD_PORT");
+        relay_ = fork();
+        if (relay_ == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            execl(ZYKE_RATE_RELAY, ZYKE_RATE_RELAY, "--to", server_port.c_str(), "--rate", "262144",
+                  "--port-file", port_file.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int tries = 0; tries < 500 && relay_port_.empty(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            relay_port_ = read_whole(port_file);
+            while (!relay_port_.empty() && relay_port_.back() == '\n') relay_port_.pop_back();
+        }
+    }
+    ~SshLink()
+    {
+        if (relay_ > 0) {
+            kill(relay_, SIGTERM);
+            waitpid(relay_, nullptr, 0);
+        }
+        const std::string down = std::string(ZYKE_REMOTE_SCRIPTS) + "/sshd_down.sh " + directory_ + "/sshd";
+        if (std::system(down.c_str()) != 0) ADD_FAILURE() << "sshd_down.sh failed";
+    }
+    int sshd_status() const
+    {
+        return sshd_status_;
+    }
+    std::string log() const
+    {
+        return read_whole(directory_ + "/sshd_up.log") + read_whole(directory_ + "/sshd/sshd.log");
+    }
+    // ssh -tt through the relay, running the command on the server's side.
+    std::vector<std::string> command(const std::string& remote) const
+    {
+        return {"ssh", "-F", ssh_config_, "-p", relay_port_, "-tt", "zyke-trial", remote};
+    }
+    bool relay_listens() const
+    {
+        return !relay_port_.empty();
+    }
+
+private:
+    std::string directory_;
+    int sshd_status_ = -1;
+    std::string ssh_config_;
+    std::string relay_port_;
+    pid_t relay_ = -1;
+};
+
+void append_slot(std::string& record, std::size_t capacity, const std::string& characters)
+{
+    ASSERT_LE(characters.size(), capacity);
+    record += static_cast<char>(characters.size());
+    record += characters;
+    record.append(capacity - characters.size(), '\0');
+}
+
+TEST(SshApplication, WholeApplicationOverASlowLinkStoresTheRecordByteForByte)
+{
+    TemporaryDirectory directory;
+    SshLink ssh(directory.path());
+    if (ssh.sshd_status() == 77) GTEST_SKIP() << "sshd cannot be installed here: " << ssh.log();
+    ASSERT_EQ(ssh.sshd_status(), 0) << ssh.log();
+    ASSERT_TRUE(ssh.relay_listens());
+
+    const std::string applications = directory.path() + "/applications";
+    ASSERT_EQ(mkdir(applications.c_str(), 0700), 0);
+    LinkOptions options;  // 80x50, xterm-256color, truecolor, C.UTF-8 (sent along by ssh)
+    options.command = ssh.command("cd " + applications + " && exec " + program_under_test());
+    options.working_directory = directory.path();
+    options.standard_error_file = directory.path() + "/ssh.log";
+    LinkSession link(options);
+    ASSERT_EQ(link.error(), "");
+    const auto wait_for = [&](const auto& condition, const std::string& what) {
+        const bool came = link.wait_until(condition, std::chrono::seconds(60));
+        EXPECT_TRUE(came) << "no " << what << "\n"
+                          << screen_text(link.screen()) << read_whole(options.standard_error_file);
+        return came;
+    };
+    ASSERT_TRUE(wait_for(intro_shown, "intro"));
+    link.send("x");
+    ASSERT_TRUE(wait_for(form_waits_on_handle, "form"));
+
+    struct Answer {
+        std::string keys;
+        int next_x, next_y;  // where the cursor waits once the form has taken them
+    };
+    const Answer answers[] = {
+        {"Raven\r", 40, 6},   {"Jo\x7fhn\r", 40, 8},
+        {"0163\r", 40, 10},   {"Leeds\x1bOP\r", 40, 12},  // F1: 0, then 59
+        {"Artist\r", 40, 13}, {"Two\r", 40, 15},
+        {"Café\r", 40, 18},  // é is 130 in code page 437
+        {"n", 40, 23},        {"Hi\r", 40, 24},
+        {"\r", 40, 25},
+    };
+    for (const Answer& answer : answers) {
+        link.send(answer.keys);
+        ASSERT_TRUE(wait_for([&](const VtermScreen& s) { return cursor_at(s, answer.next_x, answer.next_y); },
+                             "cursor at " + std::to_string(answer.next_x) + "," +
+                                 std::to_string(answer.next_y) + " after " + answer.keys));
+    }
+    EXPECT_EQ(text_at(link.screen(), 39, 4, 23), "[Raven" + dots(16) + "]");
+    EXPECT_EQ(text_at(link.screen(), 39, 15, 6), "[Café·");
+    link.send("Bye\r");
+    ASSERT_TRUE(wait_for([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
+                         "upload screen"));
+
+    std::string record;
+    append_slot(record, 35, "Raven\r");
+    append_slot(record, 35, "Jo\x08hn\r");
+    append_slot(record, 20, "0163\r");
+    append_slot(record, 35, "Leeds\x00\x3B\r"s);
+    append_slot(record, 35, "Artist\r");
+    append_slot(record, 25, "Two\r");
+    append_slot(record, 50, "Caf\x82\r");
+    record += 'N';
+    append_slot(record, 35, "");
+    append_slot(record, 20, "");
+    append_slot(record, 45, "Hi\r");
+    append_slot(record, 45, "\r");
+    append_slot(record, 45, "Bye\r");
+    ASSERT_EQ(record.size(), 438u);
+    EXPECT_EQ(read_whole(applications + "/zyke_app.Rav"), record);
+
+    link.send("\r");
+    ASSERT_TRUE(
+        wait_for([](const VtermScreen& s) { return credits_shown(s) && cursor_at(s, 1, 3); }, "credits"));
+    EXPECT_EQ(link.wait_exit(std::chrono::seconds(60)), exited_with(0));  // ssh passes on the status
+    EXPECT_TRUE(credits_shown(link.screen())) << screen_text(link.screen());
+    EXPECT_TRUE(link.screen().cursor_visible());
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#!/bin/bash
+# The program tried as a remote applicant tries it: over a real sshd on loopback, behind a relay
+# that carries the server's bytes at a set rate and holds the rest as a network path does, into
+# a 24-bit colour libvterm terminal of 80x50. For each link it prints both changes of screen
+# timed from the key to the next screen settled, over 64/70 s, the bytes that crossed, and
+# whether the far terminal ended up with exactly what a local run shows.
+#
+#   tests/remote/ssh_link_trial.sh [BUILD_DIR]     (default: build/bench, else build/debug)
+#
+# ZYKEAPP names the program to try (default: BUILD_DIR/src/zykeapp); RATES the relay's rates in
+# bytes a second (default "0 131072 32768"; 0 is no limit); TRIALS the kinds of run (default
+# "plain tmux-far tmux-near silent"):
+#   plain      ssh -tt straight into zykeapp
+#   tmux-far   zykeapp inside tmux on the server's side (tmux answers the terminal's queries)
+#   tmux-near  ssh inside tmux on the applicant's side
+#   silent     a terminal that never answers
+# The tmux and silent runs use the middle rate. It starts its own sshd (sshd_up.sh) and stops
+# everything it started when it ends. Exit status 0 when every run came out exact.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+build=${1:-}
+if [ -z "$build" ]; then
+    build=$source_dir/build/bench
+    [ -x "$build/tests/zyke_link_trial" ] || build=$source_dir/build/debug
+fi
+build=$(cd "$build" && pwd)
+zykeapp=${ZYKEAPP:-$build/src/zykeapp}
+rates=${RATES:-0 131072 32768}
+trials=${TRIALS:-plain tmux-far tmux-near silent}
+relay=$build/tests/zyke_rate_relay
+driver=$build/tests/zyke_link_trial
+for program in "$zykeapp" "$relay" "$driver"; do
+    [ -x "$program" ] || { echo "ssh_link_trial.sh: $program is not built" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zyke-ssh-trial-XXXXXX")
+relay_pid=
+tmux_socket=zyke-trial-$$
+stop_all() {
+    [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null && wait "$relay_pid" 2>/dev/null
+    tmux -L "$tmux_socket" kill-server 2>/dev/null
+    "$here/sshd_down.sh" "$work/sshd"
+    rm -rf "$work"
+}
+trap stop_all EXIT
+
+"$here/sshd_up.sh" "$work/sshd" >/dev/null || exit 1
+# shellcheck disable=SC1091
+. "$work/sshd/sshd.env"
+mkdir -p "$work/applications"
+cat >"$work/tmux.conf" <<CONFIG
+set -g status off
+set -g default-terminal tmux-256color
+set -as terminal-features ',xterm-256color:RGB'
+set -g escape-time 10
+CONFIG
+
+start_relay() {
+    [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null && wait "$relay_pid" 2>/dev/null
+    rm -f "$work/relay.port"
+    "$relay" --to "$SSHD_PORT" --rate "$1" --port-file "$work/relay.port" >/dev/null &
+    relay_pid=$!
+    for _ in $(seq 1 100); do [ -s "$work/relay.port" ] && break; sleep 0.02; done
+    relay_port=$(cat "$work/relay.port")
+}
+
+status=0
+run() {  # label, driver options..., -- command...
+    local label=$1
+    shift
+    "$driver" --reference "$zykeapp" --label "$label" "$@" || status=1
+    tmux -L "$tmux_socket" kill-server 2>/dev/null
+}
+
+remote_app="cd $work/applications && exec $zykeapp"
+remote_tmux="exec tmux -L $tmux_socket -f $work/tmux.conf new-session -x 80 -y 50 '$remote_app'"
+ssh_to() { echo ssh -F "$SSH_CONFIG" -p "$relay_port" -tt zyke-trial; }
+
+for rate in $rates; do
+    start_relay "$rate"
+    case " $trials " in *" plain "*)
+        run "ssh at $rate B/s" -- $(ssh_to) "$remote_app" ;;
+    esac
+done
+
+middle=$(echo "$rates" | awk '{ print $(int((NF + 1) / 2)) }')
+start_relay "$middle"
+case " $trials " in *" tmux-far "*)
+    run "ssh at $middle B/s, zykeapp inside tmux on the server" -- $(ssh_to) "$remote_tmux" ;;
+esac
+case " $trials " in *" tmux-near "*)
+    run "ssh at $middle B/s inside tmux on the applicant's side" -- \
+        tmux -L "$tmux_socket" -f "$work/tmux.conf" new-session -x 80 -y 50 "$(ssh_to) '$remote_app'" ;;
+esac
+case " $trials " in *" silent "*)
+    run "ssh at $middle B/s" --silent -- $(ssh_to) "$remote_app" ;;
+esac
+exit $status

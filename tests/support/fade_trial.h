@@ -1,0 +1,42 @@
+#pragma once
+
+// Two changes of screen of a whole zykeapp run, timed on the far terminal's side of a link, as
+// a remote applicant sees them: intro -> form (the key that ends the intro) and form -> upload
+// (the Enter that ends the last comment line). Each is timed from the key to the moment the next
+// screen has settled (the last byte that reached the terminal before it went quiet); the ideal is
+// the fade's 64 frames at 70 Hz.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "support/link_session.h"
+
+inline constexpr double fade_seconds = 64.0 / 70.0;
+
+struct ScreenChange {
+    double seconds = 0;              // the key -> the next screen settled
+    std::size_t bytes = 0;           // what reached the terminal from the key to then
+    std::size_t screen_bytes = 0;    // the program's last burst of output: the next screen itself
+    bool shown = false;              // the next screen came, with the cursor where it waits
+    std::vector<std::string> cells;  // the settled screen: every cell's text and colours, the cursor
+};
+
+struct FadeTrial {
+    std::string error;  // empty when every step came
+    ScreenChange intro_to_form;
+    ScreenChange form_to_upload;
+    std::size_t answer_bytes = 0;  // what the terminal answered, in bytes
+    ProcessEnd end;                // after Ctrl-C on the upload screen
+};
+
+// Runs the command of `options` (zykeapp, or a client that runs it) to the upload screen and
+// ends it with Ctrl-C. Keys are sent 0.5 ms after one of the program's frame starts, counted from
+// the relay's first read, so that a perfect clock gives 64 frames less 0.5 ms.
+FadeTrial run_fade_trial(const LinkOptions& options);
+
+// Every cell's text and colours, and the cursor, for comparing one settled screen with another.
+std::vector<std::string> whole_screen_cells(const VtermScreen& screen);
+
+// The first cell that differs, in words; empty when the screens are the same.
+std::string first_difference(const std::vector<std::string>& a, const std::vector<std::string>& b);
