@@ -20,6 +20,8 @@
 //                 (the program's last burst, *_screen_bytes) at the link's rate
 //   *_fade_bytes  what crossed the link from the key to the settled screen
 //   exact         1 when both settled screens equal a local run's cell by cell, cursor included
+//   *_frames_seen the fade's levels that reached the terminal: 63 when every frame does (white
+//                 takes 63 steps to black; the 64th changes nothing)
 // Run with the program to measure in $ZYKEAPP (default: the zykeapp of this build tree).
 
 #include <benchmark/benchmark.h>
@@ -224,7 +226,7 @@ void report_link_fades(benchmark::State& state, std::size_t rate, bool answers)
     options.rate = rate;
     options.answers = answers;
     double intro = 0, form = 0, intro_limit = 0, form_limit = 0, intro_bytes = 0, form_bytes = 0;
-    double form_screen = 0, upload_screen = 0, exact = 0, answer_bytes = 0;
+    double form_screen = 0, upload_screen = 0, exact = 0, answer_bytes = 0, intro_frames = 0, form_frames = 0;
     for (auto _ : state) {
         const FadeTrial trial = run_fade_trial(options);
         if (!trial.error.empty()) {
@@ -245,6 +247,8 @@ void report_link_fades(benchmark::State& state, std::size_t rate, bool answers)
         form_screen += static_cast<double>(reference.intro_to_form.screen_bytes);
         upload_screen += static_cast<double>(reference.form_to_upload.screen_bytes);
         answer_bytes += static_cast<double>(trial.answer_bytes);
+        intro_frames += trial.intro_to_form.frames_seen;
+        form_frames += trial.form_to_upload.frames_seen;
         const std::string intro_difference =
             first_difference(trial.intro_to_form.cells, reference.intro_to_form.cells);
         const std::string form_difference =
@@ -268,6 +272,8 @@ void report_link_fades(benchmark::State& state, std::size_t rate, bool answers)
     state.counters["upload_screen_bytes"] = average(upload_screen);
     state.counters["answer_bytes"] = average(answer_bytes);
     state.counters["exact"] = average(exact);
+    state.counters["intro_frames_seen"] = average(intro_frames);
+    state.counters["form_frames_seen"] = average(form_frames);
 }
 
 void BM_LinkLocal(benchmark::State& state)

@@ -197,11 +197,12 @@ TEST(Display, RawCp437ForANonUtf8Locale)
     const std::string form_row_23 = text_at(app.screen(), 1, 23, 80);
     const std::string form_row_50 = text_at(app.screen(), 1, 50, 80);
 
-    // Escape alone, "[2J", Tab, and "¢" (CP437 0x9B: CSI on an 8-bit terminal) then "2J".
+    // Escape alone, "[2J", Tab, and "¢" as the 8-bit terminal types it (CP437 0x9B: CSI on an
+    // 8-bit terminal) then "2J".
     app.send(keys::escape);
     app.settle(100ms);
     app.type(
-        "[2J\t\xc2\xa2"
+        "[2J\t\x9b"
         "2J");
     ASSERT_TRUE(
         app.wait_until([](const VtermScreen& s) { return cursor_at(s, 48, 4); }, "eight keys in the handle"));
@@ -236,7 +237,7 @@ TEST(Display, SmallTerminalShowsThePartHoldingTheCursor)
     for (const char* answer : {"h\r", "i\r"}) app.type(answer);
     app.type("j\n");  // a line feed: the cursor goes one row down, to row 26
     ASSERT_TRUE(app.wait_until(
-        [](const VtermScreen& s) { return cursor_at(s, 41, 24) && text_at(s, 1, 1, 1) == "│"; },
+        [](const VtermScreen& s) { return cursor_at(s, 41, 24) && text_at(s, 29, 2, 6) == "Handle"; },
         "the cursor on the row above the notice, the form's row 26"));
     const VtermScreen& screen = app.screen();
     EXPECT_EQ(text_at(screen, 29, 2, 6), "Handle") << screen_text(screen);

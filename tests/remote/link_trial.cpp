@@ -33,8 +33,10 @@ void print_change(const char* name, const ScreenChange& change, const ScreenChan
         exact = difference.empty() ? "exact" : "NOT EXACT: " + difference;
         all_exact = all_exact && difference.empty();
     }
-    std::printf("  %-15s %6.3fx  (key -> settled %.3f s), %zu bytes reached the terminal; %s\n", name,
-                change.seconds / fade_seconds, change.seconds, change.bytes, exact.c_str());
+    std::printf(
+        "  %-15s %6.3fx  (key -> settled %.3f s), %zu bytes reached the terminal, %d of 63 fade levels "
+        "seen; %s\n",
+        name, change.seconds / fade_seconds, change.seconds, change.bytes, change.frames_seen, exact.c_str());
 }
 
 }  // namespace

@@ -181,6 +181,7 @@ TEST(SshApplication, WholeApplicationOverASlowLinkStoresTheRecordByteForByte)
     EXPECT_EQ(read_whole(applications + "/zyke_app.Rav"), record);
 
     link.send("\r");
+    // The credits leave the cursor on row 2, and the line end of every end takes it to row 3.
     ASSERT_TRUE(
         wait_for([](const VtermScreen& s) { return credits_shown(s) && cursor_at(s, 1, 3); }, "credits"));
     EXPECT_EQ(link.wait_exit(std::chrono::seconds(60)), exited_with(0));  // ssh passes on the status

@@ -41,9 +41,10 @@ bool upload_waits(const VtermScreen& s)
 }
 
 // Sends the key 0.5 ms after one of the program's frame starts, then waits for the next screen
-// and for the link to go quiet.
+// and for the link to go quiet. The cell at (x, y) is a bright one of the screen that fades: each
+// new level of its foreground is a frame of the fade that reached the terminal.
 ScreenChange time_screen_change(LinkSession& link, std::string_view key,
-                                bool (*next_screen)(const VtermScreen&))
+                                bool (*next_screen)(const VtermScreen&), int x, int y)
 {
     ScreenChange change;
     const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 70.0));
@@ -53,7 +54,22 @@ ScreenChange time_screen_change(LinkSession& link, std::string_view key,
     const std::size_t reads_before = link.reads().size();
     const Clock::time_point sent = Clock::now();
     link.send(key);
-    change.shown = link.wait_until(next_screen, 180s);
+    const auto level_at = [&] {
+        const TerminalColour colour = link.screen().cell(y - 1, x - 1).foreground;
+        return colour.red + colour.green + colour.blue;
+    };
+    int level = level_at();
+    bool fade_over = false;
+    const Clock::time_point deadline = sent + 180s;
+    while (!next_screen(link.screen()) && Clock::now() < deadline) {
+        link.pump(1ms);
+        const int now_level = level_at();
+        // A fade only dims; what brightens or comes after black is the next screen arriving.
+        if (!fade_over && now_level < level && !next_screen(link.screen())) ++change.frames_seen;
+        if (now_level > level) fade_over = true;
+        level = now_level;
+    }
+    change.shown = next_screen(link.screen());
     link.settle(300ms, 180s);
     change.seconds = std::chrono::duration<double>(link.last_delivery() - sent).count();
     change.bytes = link.bytes_delivered() - delivered_before;
@@ -113,7 +129,7 @@ FadeTrial run_fade_trial(const LinkOptions& options)
     }
     link.settle(300ms);
 
-    trial.intro_to_form = time_screen_change(link, " ", form_waits_on_handle);
+    trial.intro_to_form = time_screen_change(link, " ", form_waits_on_handle, 21, 19);
     if (!trial.intro_to_form.shown) {
         trial.error = "no form";
         return trial;
@@ -126,7 +142,7 @@ FadeTrial run_fade_trial(const LinkOptions& options)
     }
     link.settle(300ms);
 
-    trial.form_to_upload = time_screen_change(link, "\r", upload_waits);
+    trial.form_to_upload = time_screen_change(link, "\r", upload_waits, 29, 4);
     if (!trial.form_to_upload.shown) {
         trial.error = "no upload screen";
         return trial;

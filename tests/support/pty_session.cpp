@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -80,6 +81,15 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts)
 }
 
 // In the child, before exec: default signal handling and an empty mask, as a shell gives.
+// A fatal signal that a test sends leaves no core file behind.
+void no_core_files()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_CORE, &limit) != 0) return;
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &limit);
+}
+
 void reset_signals_in_child()
 {
     for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
@@ -227,6 +237,7 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
     }
     if (pid_ == 0) {
         reset_signals_in_child();
+        no_core_files();
         setsid();
         if (ioctl(slave_, TIOCSCTTY, 0) != 0) _exit(126);
         const int in = input.empty() ? slave_ : open(input.c_str(), O_RDONLY);
@@ -417,6 +428,39 @@ void PtySession::resize(int rows, int columns)
 void PtySession::send_signal(int number)
 {
     if (pid_ > 0 && !reaped_) kill(pid_, number);
+}
+
+void PtySession::write_as_another_program(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = write(slave_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            ADD_FAILURE() << "write on the terminal: " << std::strerror(errno);
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+bool PtySession::wait_until_stopped(std::chrono::milliseconds timeout)
+{
+    // The state is the field after the command's name in /proc/PID/stat; T is stopped.
+    const std::string path = "/proc/" + std::to_string(pid_) + "/stat";
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (running() && Clock::now() < deadline) {
+        pump(1ms);
+        std::ifstream file(path);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::size_t after_name = text.rfind(')');
+        if (after_name != std::string::npos && after_name + 2 < text.size() && text[after_name + 2] == 'T') {
+            pump();
+            return true;
+        }
+    }
+    ADD_FAILURE() << "timed out after " << timeout.count() << " ms waiting for the program to stop ("
+                  << (running() ? "it is running" : "it has ended: " + describe(end_)) << ")";
+    return false;
 }
 
 void PtySession::close_master()

@@ -163,6 +163,11 @@ public:
     bool wait_until_idle(std::string_view what, std::chrono::milliseconds timeout = 5s);
 
     void send_signal(int number);
+    // Another program (a shell, while this one is stopped) writes on the same terminal.
+    void write_as_another_program(std::string_view bytes);
+    // Pumps output until the program is stopped (by SIGSTOP or its like). On timeout, a test
+    // failure; returns false.
+    bool wait_until_stopped(std::chrono::milliseconds timeout = 5s);
     // The terminal goes away: the master side is closed (the program's side is hung up).
     void close_master();
     bool master_open() const

@@ -96,7 +96,8 @@ TEST(GlyphEncoding, ChosenFromALocaleName)
         {"C.UTF-8", GlyphEncoding::utf8},     {"en_US.ISO-8859-1", GlyphEncoding::cp437},
         {"en_US", GlyphEncoding::cp437},      {"C", GlyphEncoding::cp437},
         {"POSIX", GlyphEncoding::cp437},      {"xx.@utf8", GlyphEncoding::cp437},
-        {nullptr, GlyphEncoding::cp437},
+        {"UTF-8", GlyphEncoding::utf8},       {"utf8", GlyphEncoding::utf8},
+        {"ISO-8859-1", GlyphEncoding::cp437}, {nullptr, GlyphEncoding::cp437},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(glyph_encoding_of_locale_name(c.name), c.encoding) << (c.name ? c.name : "null");
@@ -175,6 +176,7 @@ TEST(GlyphEncoding, DetectedFromTheLocaleWhichIsLeftAsFound)
         {"C", GlyphEncoding::cp437},
         {"xx_NOWHERE.UTF-8", GlyphEncoding::utf8},  // named but not installed
         {"xx_NOWHERE.ISO-8859-1", GlyphEncoding::cp437},
+        {"UTF-8", GlyphEncoding::utf8},  // what a Mac's SSH client sends as LC_CTYPE
     };
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
     for (const Case& c : cases) {

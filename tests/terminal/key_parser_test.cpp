@@ -573,6 +573,30 @@ TEST(KeyParserTest, CharactersThatCodePage437LacksAndBadUtf8AreDropped)
     EXPECT_EQ(keys_from("\xe2\x96\033[A"), expected({pc(72)}));
 }
 
+// An 8-bit terminal of the bulletin-board kind types the PC's own bytes: each byte from 0x80 up
+// is that character, C1 range included (0x82 is é, 0x9B ¢), and keys and answers still parse.
+TEST(KeyParserTest, Cp437InputTakesEveryHighByteAsItsCharacter)
+{
+    KeyParser parser;
+    key_parser_reset(parser);
+    key_parser_set_cp437_input(parser, true);
+    std::vector<std::uint16_t> keys;
+    take_keys(parser,
+              "Ren\x82\x82\x9b\xff\xc3\xa9\033\x82\033[A\033[2;3R"
+              "z",
+              keys);
+    drain(parser, keys);
+    EXPECT_EQ(describe(keys),
+              expected({pc(19, 'R'), pc(18, 'e'), pc(49, 'n'), pc(0, 0x82), pc(0, 0x82), pc(0, 0x9B),
+                        pc(0, 0xFF), pc(0, 0xC3), pc(0, 0xA9), pc(0, 0x82), pc(72), pc(44, 'z')}));
+
+    // Back to UTF-8: the same bytes are one é, and a lone 0x82 is dropped again.
+    key_parser_set_cp437_input(parser, false);
+    keys.clear();
+    take_keys(parser, "\xc3\xa9\x82z", keys);
+    EXPECT_EQ(describe(keys), expected({pc(0, 130), pc(44, 'z')}));
+}
+
 TEST(KeyParserTest, TheCallerTakesOneKeyAtATime)
 {
     KeyParser parser;

@@ -52,7 +52,9 @@ GlyphEncoding glyph_encoding_of_locale_name(const char* locale_name)
     if (locale_name == nullptr) return GlyphEncoding::cp437;
     const char* codeset = locale_name;
     while (*codeset != '\0' && *codeset != '.') ++codeset;
-    if (*codeset != '.') return GlyphEncoding::cp437;
+    // A codeset alone ("UTF-8", as macOS sets LC_CTYPE) names no Linux locale but still says
+    // what the terminal speaks.
+    if (*codeset != '.') return names_utf8(locale_name, nullptr) ? GlyphEncoding::utf8 : GlyphEncoding::cp437;
     ++codeset;
     const char* end = codeset;
     while (*end != '\0' && *end != '@') ++end;

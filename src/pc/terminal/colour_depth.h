@@ -15,8 +15,8 @@ ColourDepth choose_colour_depth(const char* colorterm, bool terminfo_direct_colo
 // bytes. codeset may be null.
 GlyphEncoding choose_glyph_encoding(const char* codeset);
 
-// The codeset named by a locale name such as "en_US.UTF-8@euro", decided as above; for a locale
-// the C library does not have installed.
+// The codeset named by a locale name such as "en_US.UTF-8@euro", or by a codeset alone ("UTF-8"),
+// decided as above; for a locale the C library does not have installed.
 GlyphEncoding glyph_encoding_of_locale_name(const char* locale_name);
 
 // COLORTERM, then the terminfo entry of TERM (read quietly: an unknown or missing TERM counts as

@@ -425,8 +425,7 @@ Step ground_step(KeyParser& parser, std::uint8_t byte)
         return taken_no_key;
     }
     if (byte < 0x80) return taken_key(byte_entry(byte));
-    // A terminal that speaks code page 437 sends its characters as they are, with no scan code.
-    if (parser.cp437_input) return taken_key(byte);
+    if (parser.cp437_input) return taken_key(byte);  // a character without a key of its own: scan 0
     for (const Utf8Lead& lead : utf8_leads) {
         if (byte >= lead.first && byte <= lead.last) {
             parser.state = KeyParserState::utf8;
@@ -608,12 +607,12 @@ void key_parser_reset(KeyParser& parser)
     parser = KeyParser{};
 }
 
-static_assert(key_parser_max_parameters >= terminal_answer_max_parameters);
-
 void key_parser_set_cp437_input(KeyParser& parser, bool cp437_input)
 {
     parser.cp437_input = cp437_input;
 }
+
+static_assert(key_parser_max_parameters >= terminal_answer_max_parameters);
 
 KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count)
 {

@@ -48,7 +48,6 @@ enum class KeyParserState : std::uint8_t {
 };
 
 struct KeyParser {
-    bool cp437_input;  // bytes 0x80-0xFF are code page 437 characters, not UTF-8
     KeyParserState state;
     bool alt_prefix;           // the sequence came after an extra ESC (Alt on rxvt)
     bool unrecognised;         // the sequence has a byte no key or answer holds; it is dropped at its end
@@ -60,6 +59,9 @@ struct KeyParser {
     std::uint8_t utf8_lower;      // the range the next continuation byte must be in
     std::uint8_t utf8_upper;
     std::uint32_t code_point;
+    // The terminal types code page 437 bytes, not UTF-8: every byte from 0x80 up is the PC
+    // character of that number (0x82 is é), as an 8-bit terminal of the bulletin-board kind sends.
+    bool cp437_input;
 };
 
 struct KeyParseResult {
@@ -71,8 +73,9 @@ struct KeyParseResult {
 
 // Between keys, reading UTF-8.
 void key_parser_reset(KeyParser& parser);
-// The terminal sends code page 437 bytes (a bulletin-board terminal) instead of UTF-8; after a
-// reset.
+
+// How the terminal types characters beyond ASCII from here on: as code page 437 bytes, or as
+// UTF-8 (the state after a reset). Keeps any key already under way.
 void key_parser_set_cp437_input(KeyParser& parser, bool cp437_input);
 
 // Takes bytes until a key is complete or the bytes run out. A key may complete before the byte

@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "pc/pc.h"
+#include "pc/terminal/charset_probe.h"
 #include "pc/terminal/colour_depth.h"
 #include "pc/terminal/cterm.h"
 #include "pc/terminal/door.h"
@@ -32,6 +33,7 @@ namespace {
 
 constexpr std::int64_t escape_timeout_ns = 50'000'000;  // a lone ESC is the Escape key after this
 constexpr int shutdown_drain_ms = 2000;                 // the last update's longest wait
+constexpr int charset_answer_wait_ms = 250;             // at the end, for an answer still to come
 
 // The line of a door (zykeapp --door32): which it is, and the caller's time.
 struct DoorLine {
@@ -62,6 +64,7 @@ struct TerminalState {
     std::size_t input_length;
     std::int64_t last_input_ns;
     KeyParser parser;
+    bool charset_asked;  // the character set question is out and its answer has not come
 
     std::int64_t frame_epoch_ns;
 
@@ -209,7 +212,19 @@ void door_take_answer(const TerminalAnswer& answer)
     }
 }
 
+// The terminal's answer to the character set question: from here on the screen is drawn, and
+// typed characters are read, in the set the terminal decodes, whatever the locale said.
+void take_charset_answer(const TerminalAnswer& answer)
+{
+    GlyphEncoding encoding;
+    if (!terminal.charset_asked || !charset_probe_answer(answer, encoding)) return;
+    terminal.charset_asked = false;
+    terminal.encoding = encoding;
+    key_parser_set_cp437_input(terminal.parser, encoding == GlyphEncoding::cp437);
+}
+
 // Moves parsed keys into the keyboard buffer while it has room; the rest of the bytes wait.
+// Answers of the terminal go to the platform, never into the buffer.
 void feed_keys()
 {
     std::size_t used = 0;
@@ -221,8 +236,11 @@ void feed_keys()
             pc_key_buffer_push(result.entry);
             terminal.door.last_key_ns = monotonic_now_ns();
         }
-        if (result.answer.kind != TerminalAnswerKind::none && terminal.door.active)
+        if (terminal.door.active) {
             door_take_answer(result.answer);
+        } else {
+            take_charset_answer(result.answer);
+        }
     }
     std::memmove(terminal.input, terminal.input + used, terminal.input_length - used);
     terminal.input_length -= used;
@@ -367,6 +385,26 @@ void drain_update()
     }
 }
 
+// An answer still on its way when the run ends would reach the shell, which echoes it: it is
+// read here, for a short while, and what else was typed goes with it.
+void await_charset_answer()
+{
+    const std::int64_t give_up = monotonic_now_ns() + std::int64_t{charset_answer_wait_ms} * 1'000'000;
+    while (terminal.charset_asked && !terminal.lost && monotonic_now_ns() < give_up) {
+        std::size_t used = 0;
+        while (used < terminal.input_length) {
+            const KeyParseResult result =
+                key_parser_feed(terminal.parser, terminal.input + used, terminal.input_length - used);
+            used += result.consumed;
+            take_charset_answer(result.answer);
+        }
+        terminal.input_length = 0;
+        if (!terminal.charset_asked) return;
+        pollfd in{terminal.line, POLLIN, 0};
+        if (poll(&in, 1, 20) > 0) read_input();
+    }
+}
+
 }  // namespace
 
 void pc_start()
@@ -390,6 +428,7 @@ void pc_start()
     } else {
         terminal.depth = detect_colour_depth();
         terminal.encoding = detect_glyph_encoding();
+        key_parser_set_cp437_input(terminal.parser, terminal.encoding == GlyphEncoding::cp437);
     }
 
     std::uint16_t rows, columns;
@@ -401,7 +440,14 @@ void pc_start()
     signals_install();
     if (!on_socket()) tty_enter_raw_mode();
     add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
-    if (door_settings.active) door_ask_terminal();
+    if (door_settings.active) {
+        door_ask_terminal();  // a door's character set is CP437 whatever the terminal says
+    } else if (rows >= charset_probe_min_rows) {
+        // Asked now, in raw mode (an answer is never echoed), during the first fade, which draws
+        // nothing: the answer is most likely in before the first screen, which never waits for it.
+        add_output(charset_probe_question, sizeof charset_probe_question - 1);
+        terminal.charset_asked = true;
+    }
     terminal.frame_epoch_ns = monotonic_now_ns();
 }
 
@@ -445,6 +491,7 @@ void pc_shutdown()
             add_output(presenter_end_line, sizeof presenter_end_line - 1);
         }
         drain_update();
+        await_charset_answer();
     }
     if (on_socket()) {
         fcntl(terminal.line, F_SETFL, terminal.door.socket_flags);

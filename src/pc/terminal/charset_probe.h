@@ -1,0 +1,28 @@
+#pragma once
+
+// Which character set the terminal decodes, asked of the terminal itself: the locale may say
+// nothing (LANG unset over SSH, in a container), name no Linux locale (LC_CTYPE=UTF-8 from a
+// Mac), or be wrong for the terminal at hand.
+//
+// The question writes é as UTF-8 (two bytes) at column 1 of row 2, asks where the cursor is
+// (DSR 6), and erases what it wrote, all in one write, with the cursor saved and restored
+// around it. A terminal that decodes UTF-8 draws one character and answers column 2; an 8-bit
+// terminal draws two and answers column 3. Row 2, not row 1: an answer on row 1 (CSI 1;2 R) is
+// what xterm sends for Shift+F3. Nothing waits for the answer: it comes in among the keys, the
+// key parser takes it out, and the platform hands it here.
+
+#include "pc/terminal/presenter.h"
+#include "pc/terminal/terminal_answer.h"
+
+// Save cursor, CUP 2;1, é, DSR 6, CUP 2;1, ECH 2, restore cursor.
+inline constexpr char charset_probe_question[] =
+    "\x1b"
+    "7\x1b[2H\xc3\xa9\x1b[6n\x1b[2H\x1b[2X\x1b"
+    "8";
+
+// The question needs a row 2 to write on.
+inline constexpr int charset_probe_min_rows = 2;
+
+// What an answer says: false when it is no answer to the question (another row, another column);
+// otherwise the encoding the terminal decodes.
+bool charset_probe_answer(const TerminalAnswer& answer, GlyphEncoding& encoding);

@@ -1,0 +1,295 @@
+// Random displays, DAC changes and resizes through the presenter, its updates read back by a
+// terminal (libvterm). After every update that had room to finish, the terminal shows exactly the
+// window of the display that the presenter says it shows, in the display's colours, with the
+// cursor at the display cursor's place and the rest of the terminal blank. Every update, finished
+// or cut short by a small buffer, holds no control byte outside the sequences the presenter means
+// to send, and the terminal finds nothing in it that it does not know.
+//
+// Input layout: a set-up byte (bits 0-1 the colour depth, bit 2 the raw CP437 form, bits 3-4 the
+// start mode), then operations: an operation byte whose low 3 bits pick the operation, and the
+// bytes it takes.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "pc/cp437.h"
+#include "pc/pc.h"
+#include "pc/terminal/presenter.h"
+#include "support/vterm_screen.h"
+
+namespace {
+
+// The failing check's line goes out before the abort, so that a crash says what it found.
+void check(bool condition, unsigned line = __builtin_LINE())
+{
+    if (condition) return;
+    std::fprintf(stderr, "presenter_fuzz: the check on line %u failed\n", line);
+    std::abort();
+}
+
+TerminalShown shown;
+char update[presenter_update_max_bytes];
+
+// The sequences an update may hold: CSI, an optional "?", parameters, and one of these finals.
+struct AllowedSequence {
+    bool private_mode;  // "CSI ?"
+    char final_byte;
+};
+constexpr AllowedSequence allowed_sequences[] = {
+    {true, 'h'},   // synchronized output on (2026)
+    {true, 'l'},   // synchronized output off (2026), cursor hidden (25)
+    {false, 'm'},  // SGR
+    {false, 'H'},  // CUP
+    {false, 'G'},  // CHA
+    {false, 'J'},  // erase the display (2)
+};
+
+// The private modes an update may set or reset.
+bool allowed_private_mode(std::string_view parameters)
+{
+    return parameters == "2026" || parameters == "25";
+}
+
+std::size_t utf8_length(std::uint8_t lead)
+{
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead < 0xE0) return 2;
+    if (lead >= 0xE0 && lead < 0xF0) return 3;
+    if (lead >= 0xF0 && lead < 0xF5) return 4;
+    return 0;
+}
+
+void check_update_bytes(std::string_view bytes, GlyphEncoding encoding)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto byte = static_cast<std::uint8_t>(bytes[at]);
+        if (byte == 0x1B) {
+            check(at + 1 < bytes.size() && bytes[at + 1] == '[');
+            at += 2;
+            const bool private_mode = at < bytes.size() && bytes[at] == '?';
+            if (private_mode) ++at;
+            const std::size_t parameters_start = at;
+            while (at < bytes.size() && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) ++at;
+            check(at < bytes.size());
+            const std::string_view parameters = bytes.substr(parameters_start, at - parameters_start);
+            const char final_byte = bytes[at++];
+            bool allowed = false;
+            for (const AllowedSequence& sequence : allowed_sequences) {
+                allowed =
+                    allowed || (sequence.private_mode == private_mode && sequence.final_byte == final_byte);
+            }
+            check(allowed);
+            if (private_mode) check(allowed_private_mode(parameters));
+            if (final_byte == 'J') check(parameters == "2");
+            continue;
+        }
+        check(byte >= 0x20 && byte != 0x7F);
+        if (encoding == GlyphEncoding::cp437) {
+            check(byte < 0x80 || (byte >= 0xA0 && byte != 0xFF));
+            ++at;
+            continue;
+        }
+        const std::size_t length = utf8_length(byte);
+        check(length != 0 && at + length <= bytes.size());
+        char32_t code_point = length == 1 ? byte : byte & (0xFF >> (length + 1));
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto continuation = static_cast<std::uint8_t>(bytes[at + i]);
+            check((continuation & 0xC0) == 0x80);
+            code_point = code_point << 6 | (continuation & 0x3F);
+        }
+        check(code_point >= 0xA0 || code_point < 0x80);  // no C1 control
+        at += length;
+    }
+}
+
+std::string utf8_of(char32_t code_point)
+{
+    char bytes[4];
+    return std::string(bytes, static_cast<std::size_t>(encode_utf8(code_point, bytes)));
+}
+
+// What the terminal shows for a display character.
+std::string expected_text(std::uint8_t character, GlyphEncoding encoding)
+{
+    if (encoding == GlyphEncoding::utf8) return character == 0 ? " " : utf8_of(cp437_to_unicode[character]);
+    // The raw form: the bytes that would act as controls go out as spaces, 0x80-0x9F as the letter
+    // without its accent. libvterm, an 8-bit terminal without CP437, draws the upper half as the
+    // lower half's characters.
+    static constexpr char c1_letters[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPf";
+    if (character < 0x20 || character == 0x7F || character == 0xFF) return " ";
+    if (character >= 0x80 && character < 0xA0) return std::string(1, c1_letters[character - 0x80]);
+    return std::string(1, static_cast<char>(character & 0x7F));
+}
+
+bool colour_matches(const TerminalColour& shown_colour, std::uint8_t text_colour, ColourDepth depth)
+{
+    const std::uint8_t* entry = pc_dac[pc_attribute_palette[text_colour]];
+    // round(c * 255 / 63), written out here rather than taken from the presenter.
+    const int red = (entry[0] * 255 + 31) / 63;
+    const int green = (entry[1] * 255 + 31) / 63;
+    const int blue = (entry[2] * 255 + 31) / 63;
+    switch (depth) {
+        case ColourDepth::truecolour:
+            return shown_colour.index < 0 && shown_colour.red == red && shown_colour.green == green &&
+                   shown_colour.blue == blue;
+        case ColourDepth::indexed256:
+            return shown_colour.index == nearest_xterm_256(static_cast<std::uint8_t>(red),
+                                                           static_cast<std::uint8_t>(green),
+                                                           static_cast<std::uint8_t>(blue));
+        case ColourDepth::ansi16:
+            return shown_colour.index == nearest_ansi_16(static_cast<std::uint8_t>(red),
+                                                         static_cast<std::uint8_t>(green),
+                                                         static_cast<std::uint8_t>(blue));
+    }
+    return false;
+}
+
+void check_terminal_shows_display(const VtermScreen& screen, ColourDepth depth, GlyphEncoding encoding)
+{
+    check(screen.unhandled().empty());
+    const int columns = pc_display.columns;
+    const int rows = pc_display.rows;
+    check(shown.window_rows == std::min(rows, screen.rows()));
+    check(shown.window_columns == std::min(columns, screen.columns()));
+    check(shown.window_top >= 0 && shown.window_top + shown.window_rows <= rows);
+    check(shown.window_left >= 0 && shown.window_left + shown.window_columns <= columns);
+    for (int row = 0; row < screen.rows(); ++row) {
+        for (int column = 0; column < screen.columns(); ++column) {
+            const TerminalCell cell = screen.cell(row, column);
+            if (row >= shown.window_rows || column >= shown.window_columns) {
+                check(cell.text == " " && cell.background.is_default);
+                continue;
+            }
+            const std::size_t at = (static_cast<std::size_t>(shown.window_top + row) * pc_display.columns +
+                                    static_cast<std::size_t>(shown.window_left + column)) *
+                                   2;
+            const std::uint8_t character = pc_cell_memory[at];
+            const std::uint8_t attribute = pc_cell_memory[at + 1];
+            check(cell.text == expected_text(character, encoding));
+            check(colour_matches(cell.foreground, attribute & 0x0F, depth));
+            check(colour_matches(cell.background, (attribute >> 4) & 0x07, depth));
+            check(cell.blink == ((attribute & 0x80) != 0));
+        }
+    }
+    // The cursor on the display cursor's cell, inside the window, and shown.
+    check(screen.cursor_visible());
+    check(screen.cursor_row() == pc_display.cursor_row - 1 - shown.window_top);
+    check(screen.cursor_column() == pc_display.cursor_column - 1 - shown.window_left);
+}
+
+struct Input {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+
+    bool done() const
+    {
+        return at >= size;
+    }
+    std::uint8_t next()
+    {
+        return at < size ? data[at++] : 0;
+    }
+    std::size_t next_word()
+    {
+        const std::size_t high = next();
+        return high << 8 | next();
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > 4096) return 0;
+    Input input{data, size};
+    const std::uint8_t setup = input.next();
+    const ColourDepth depth = static_cast<ColourDepth>((setup & 3) % 3);
+    const GlyphEncoding encoding = (setup & 4) != 0 ? GlyphEncoding::cp437 : GlyphEncoding::utf8;
+    const int start_rows = (setup & 8) != 0 ? 50 : 25;
+    const int start_columns = (setup & 16) != 0 ? 40 : 80;
+
+    pc_reset_display(3, static_cast<std::uint8_t>(start_rows));
+    int terminal_rows = start_rows;
+    int terminal_columns = start_columns;
+    presenter_reset(shown, static_cast<std::uint16_t>(terminal_rows),
+                    static_cast<std::uint16_t>(terminal_columns));
+    VtermScreen screen(terminal_rows, terminal_columns, encoding == GlyphEncoding::utf8);
+
+    const auto display_cells = [] { return static_cast<std::size_t>(pc_display.rows) * pc_display.columns; };
+    const auto present = [&](std::size_t capacity) {
+        const std::size_t length = present_display(shown, depth, encoding, update, capacity);
+        check(length <= capacity);
+        const std::string_view bytes(update, length);
+        check_update_bytes(bytes, encoding);
+        screen.feed(bytes);
+        if (capacity == sizeof update) check_terminal_shows_display(screen, depth, encoding);
+    };
+
+    while (!input.done()) {
+        const std::uint8_t operation = input.next();
+        switch (operation & 7) {
+            case 0: {  // one cell
+                const std::size_t cell = input.next_word() % display_cells();
+                pc_cell_memory[cell * 2] = input.next();
+                pc_cell_memory[cell * 2 + 1] = input.next();
+                break;
+            }
+            case 1: {  // a run of cells
+                const std::size_t first = input.next_word() % display_cells();
+                const std::size_t count = input.next();
+                const std::uint8_t character = input.next();
+                const std::uint8_t attribute = input.next();
+                for (std::size_t cell = first; cell < first + count && cell < display_cells(); ++cell) {
+                    pc_cell_memory[cell * 2] = character;
+                    pc_cell_memory[cell * 2 + 1] = attribute;
+                }
+                break;
+            }
+            case 2: {  // a DAC entry
+                const std::uint8_t index = input.next();
+                for (int component = 0; component < 3; ++component)
+                    pc_dac[index][component] = input.next() & 0x3F;
+                break;
+            }
+            case 3: {  // the cursor
+                const std::uint8_t column = input.next();
+                const std::uint8_t row = input.next();
+                pc_set_cursor(static_cast<std::uint8_t>(1 + column % pc_display.columns),
+                              static_cast<std::uint8_t>(1 + row % pc_display.rows));
+                break;
+            }
+            case 4: {  // the terminal is resized
+                terminal_rows = 1 + input.next() % 60;
+                terminal_columns = 1 + input.next() % 100;
+                screen.resize(terminal_rows, terminal_columns);
+                presenter_reset(shown, static_cast<std::uint16_t>(terminal_rows),
+                                static_cast<std::uint16_t>(terminal_columns));
+                break;
+            }
+            case 5: {  // a mode set: 80x25, 80x50 or 40x25
+                const std::uint8_t mode = input.next() % 3;
+                pc_set_video_mode(mode == 2 ? 1 : 3);
+                if (mode == 1) pc_load_8x8_font();
+                break;
+            }
+            case 6: {  // an update into a buffer that may be too small for it
+                const std::size_t capacity = (operation >> 3) == 0 ? sizeof update : input.next() * 8u;
+                present(capacity);
+                break;
+            }
+            case 7: {  // another program draws on the terminal; the presenter is told
+                screen.feed("\x1b[1;1Hsomething else\x1b[7m!");
+                presenter_invalidate(shown);
+                break;
+            }
+        }
+    }
+    present(sizeof update);
+    return 0;
+}

@@ -1,0 +1,449 @@
+// A whole application typed in a real browser: headless Chromium sends key events to WeTTY's
+// xterm.js, WeTTY carries them over its websocket to zykeapp on a pseudo-terminal, and the screens
+// come back the same way. The screens are read from the page's own terminal (xterm.js's buffer),
+// the record from the directory zykeapp ran in.
+//
+// By default it starts WeTTY itself, on a free loopback port, running session.sh for each
+// connection, and stops everything it started. With --url and --applications it drives a WeTTY
+// that is already running (the board's recipe) and finds the record in the one directory that the
+// connection added under --applications. --screenshot saves the form, filled in, as a PNG.
+//
+// Environment: ZYKEAPP (the built program), ZYKE_WEB_MODULES (the folder install-modules.sh filled),
+// CHROMIUM (default /usr/bin/chromium).
+
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const modules = requiredEnvironment('ZYKE_WEB_MODULES');
+const puppeteer = createRequire(path.join(modules, 'package.json'))('puppeteer-core');
+
+const { values: options } = parseArgs({
+  options: {
+    url: { type: 'string' },
+    applications: { type: 'string' },
+    screenshot: { type: 'string' },
+  },
+});
+if (options.url !== undefined && options.applications === undefined) {
+  fail('--url needs --applications, the folder where each connection gets its directory');
+}
+
+// Hang guards only: nothing here is a measure of speed.
+const screenTimeoutMs = 30_000;
+const exitTimeoutMs = 15_000;
+
+// ---------------------------------------------------------------------------------------------
+// The application: the keys, field by field, and the record they must give.
+
+// A key: text to type as key events, or a named key (with modifiers) as puppeteer names it.
+const text = (characters) => ({ text: characters });
+const key = (name, ...modifiers) => ({ key: name, modifiers });
+// An accented letter from a key of its own, as on a French keyboard's 2: a real key event whose
+// key is the letter itself, not pasted text.
+const accented = (letter, code) => ({ accented: letter, code });
+
+// Each field: the keys typed (Enter ends a text field; the SysOp question takes one key), then
+// where the cursor stands once the form has taken them, as column and row from 1.
+const fields = [
+  { keys: [text('Kestrel'), key('Enter')], next: [40, 6] },
+  { keys: [text('Jo'), key('Backspace'), text('hn Doe'), key('Enter')], next: [40, 8] },
+  { keys: [text('0113'), key('ArrowLeft'), text('496'), key('Enter')], next: [40, 10] },
+  { keys: [text('Leeds'), key('F1'), key('Enter')], next: [40, 12] },
+  { keys: [text('Painter'), key('Enter')], next: [40, 13] },
+  { keys: [text('Ten years'), key('Enter')], next: [40, 15] },
+  { keys: [text('Crest, Pulse'), key('Enter')], next: [40, 18] },
+  { keys: [text('y')], next: [40, 20] },
+  { keys: [text('Silent Quarters'), key('Enter')], next: [40, 21] },
+  { keys: [text('0113 4960000'), key('ArrowRight'), key('Enter')], next: [40, 23] },
+  { keys: [text('Caf'), accented('é', 'Digit2'), text(' noir'), key('Enter')], next: [40, 24] },
+  { keys: [key('F2', 'Shift'), text('ok'), key('Enter')], next: [40, 25] },
+  { keys: [text('Bye'), key('Enter')], next: null },
+];
+
+// The record, slot by slot as zykeapp stores it: capacity, then the bytes kept, each key as the
+// keyboard gave it (a key without a character is 0 and its scan code; Backspace is 8; é is code
+// page 437's 130; Enter is 13).
+const expectedSlots = [
+  [35, 'Kestrel\r'],
+  [35, 'Jo\x08hn Doe\r'],
+  [20, '0113\x00\x4b496\r'], // Left: 0, 75
+  [35, 'Leeds\x00\x3b\r'], // F1: 0, 59
+  [35, 'Painter\r'],
+  [25, 'Ten years\r'],
+  [50, 'Crest, Pulse\r'],
+  [0, 'Y'], // the SysOp answer: one byte, no length
+  [35, 'Silent Quarters\r'],
+  [20, '0113 4960000\x00\x4d\r'], // Right: 0, 77
+  [45, 'Caf\x82 noir\r'],
+  [45, '\x00\x55ok\r'], // Shift+F2: 0, 85
+  [45, 'Bye\r'],
+];
+const expectedFileName = 'zyke_app.Kes';
+
+function expectedRecord() {
+  const bytes = [];
+  for (const [capacity, characters] of expectedSlots) {
+    const codes = [...characters].map((c) => c.charCodeAt(0));
+    if (capacity === 0) {
+      bytes.push(...codes);
+      continue;
+    }
+    bytes.push(codes.length, ...codes, ...new Array(capacity - codes.length).fill(0));
+  }
+  return Buffer.from(bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the page's terminal shows: text and the cursor in the screen's own columns and rows.
+
+async function screenState(page) {
+  return page.evaluate(() => {
+    const term = window.wetty_term;
+    if (term === undefined) return null;
+    const buffer = term.buffer.active;
+    const rows = [];
+    for (let y = 0; y < term.rows; y += 1) {
+      const line = buffer.getLine(buffer.viewportY + y);
+      const cells = [];
+      for (let x = 0; x < term.cols; x += 1) {
+        const chars = line?.getCell(x)?.getChars() ?? '';
+        cells.push(chars === '' ? ' ' : chars);
+      }
+      rows.push(cells);
+    }
+    const overlay = document.getElementById('overlay');
+    return {
+      cols: term.cols,
+      rows,
+      cursor: [buffer.cursorX + 1, buffer.baseY + buffer.cursorY - buffer.viewportY + 1],
+      ended: overlay !== null && getComputedStyle(overlay).display !== 'none',
+      message: document.getElementById('msg')?.textContent ?? '',
+    };
+  });
+}
+
+function textAt(state, x, y, length) {
+  const row = state?.rows[y - 1];
+  if (row === undefined) return '';
+  return row.slice(x - 1, x - 1 + length).join('');
+}
+
+const cursorAt = (state, x, y) => state !== null && state.cursor[0] === x && state.cursor[1] === y;
+
+const introShown = (s) =>
+  textAt(s, 21, 19, 39) === 'ZyKE Productions Membership Application' &&
+  textAt(s, 24, 25, 33) === '-=≡> Kick·Any·Key·To·Proceed <≡=-';
+const formShown = (s) =>
+  textAt(s, 1, 1, 1) === '┌' &&
+  textAt(s, 80, 50, 1) === '┘' &&
+  textAt(s, 29, 4, 6) === 'Handle' &&
+  textAt(s, 17, 23, 18) === 'Any Other Comments';
+const uploadShown = (s) =>
+  textAt(s, 29, 5, 22) === 'That Was The Hard Part' && textAt(s, 33, 24, 15) === 'Code ■ KoBaLTiN';
+const creditsShown = (s) =>
+  textAt(s, 28, 1, 15) === 'K o B a L T i N' && textAt(s, 24, 5, 7) === 'Z·y·K·ε';
+
+function screenText(state) {
+  if (state === null) return '(no terminal on the page)';
+  return state.rows.map((row) => row.join('').trimEnd()).join('\n');
+}
+
+async function waitForScreen(page, what, predicate, timeoutMs = screenTimeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  let state = null;
+  for (;;) {
+    state = await screenState(page);
+    if (predicate(state)) return state;
+    if (Date.now() > deadline) {
+      fail(`the page never showed ${what}; it shows:\n${screenText(state)}\ncursor: ${state?.cursor}`);
+    }
+    await sleep(50);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typing.
+
+async function press(page, cdp, k) {
+  if (k.text !== undefined) {
+    await page.keyboard.type(k.text);
+  } else if (k.accented !== undefined) {
+    const event = { key: k.accented, code: k.code, text: k.accented, unmodifiedText: k.accented };
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: k.accented, code: k.code });
+  } else {
+    for (const modifier of k.modifiers) await page.keyboard.down(modifier);
+    await page.keyboard.press(k.key);
+    for (const modifier of k.modifiers.toReversed()) await page.keyboard.up(modifier);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Processes and places this run starts, undone in reverse order at the end whatever happens.
+
+const cleanups = [];
+
+function requiredEnvironment(name) {
+  const value = process.env[name];
+  if (value === undefined || value === '') fail(`${name} is not set`);
+  return value;
+}
+
+function fail(message) {
+  throw new Error(message);
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function temporaryDirectory(prefix) {
+  const directory = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  cleanups.push(() => fs.rmSync(directory, { recursive: true, force: true }));
+  return directory;
+}
+
+async function freeLoopbackPort() {
+  const server = net.createServer();
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolve);
+  });
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+// A child process that is ended (TERM, then KILL) when the run is undone; its output is kept
+// for the failure message.
+function startProcess(command, args, environment) {
+  const child = spawn(command, args, { env: environment, stdio: ['ignore', 'pipe', 'pipe'] });
+  const output = [];
+  child.stdout.on('data', (chunk) => output.push(chunk));
+  child.stderr.on('data', (chunk) => output.push(chunk));
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  cleanups.push(async () => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    child.kill('SIGTERM');
+    const result = await Promise.race([exited, sleep(exitTimeoutMs).then(() => null)]);
+    if (result === null) {
+      child.kill('SIGKILL');
+      await exited;
+    }
+  });
+  return { child, exited, output: () => Buffer.concat(output).toString() };
+}
+
+// WeTTY runs its --command itself only as root with a loopback SSH host; for anyone else it runs
+// "ssh" with its --ssh-host and --ssh-user, which the session script then stands in for.
+async function startWetty() {
+  const applications = temporaryDirectory('zyke-web-applications-');
+  const port = await freeLoopbackPort();
+  const base = '/wetty';
+  const environment = {
+    ...process.env,
+    LANG: 'C.UTF-8',
+    ZYKEAPP: requiredEnvironment('ZYKEAPP'),
+    ZYKE_WEB_APPLICATION_DIR: applications,
+  };
+  delete environment.LC_ALL;
+  delete environment.LC_CTYPE;
+  const session = path.join(here, 'session.sh');
+  const args = [
+    path.join(modules, 'node_modules', 'wetty', 'build', 'main.js'),
+    '--host', '127.0.0.1',
+    '--port', String(port),
+    '--base', `${base}/`,
+    '--ssh-host', '127.0.0.1',
+    '--ssh-user', 'apply',
+  ];
+  if (process.getuid() === 0) {
+    args.push('--command', session);
+  } else {
+    const bin = temporaryDirectory('zyke-web-bin-');
+    fs.symlinkSync(session, path.join(bin, 'ssh'));
+    environment.PATH = `${bin}:${environment.PATH}`;
+  }
+  const wetty = startProcess(process.execPath, args, environment);
+  const url = `http://127.0.0.1:${port}${base}`;
+  const deadline = Date.now() + screenTimeoutMs;
+  for (;;) {
+    if (wetty.child.exitCode !== null) fail(`WeTTY ended at start:\n${wetty.output()}`);
+    try {
+      const response = await fetch(url);
+      if (response.ok) break;
+    } catch {
+      // Not listening yet.
+    }
+    if (Date.now() > deadline) fail(`WeTTY did not answer on ${url}:\n${wetty.output()}`);
+    await sleep(100);
+  }
+  return { url, applications, wetty };
+}
+
+async function startBrowser() {
+  const profile = temporaryDirectory('zyke-web-chromium-');
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    `--user-data-dir=${profile}`,
+  ];
+  // Chromium's sandbox refuses to start as root; as anyone else it stays on.
+  if (process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    ignoreDefaultArgs: true,
+    args,
+    pipe: true,
+    defaultViewport: null,
+  });
+  cleanups.push(() => browser.close());
+  return browser;
+}
+
+// WeTTY logs one JSON object a line.
+function wettyLogged(wetty, predicate) {
+  return wetty
+    .output()
+    .split('\n')
+    .some((line) => {
+      try {
+        return predicate(JSON.parse(line));
+      } catch {
+        return false;
+      }
+    });
+}
+
+// The record file in the directory this connection's zykeapp ran in.
+function recordOf(applications, before) {
+  let directory = applications;
+  if (options.url !== undefined) {
+    const added = fs.readdirSync(applications).filter((name) => !before.has(name));
+    if (added.length !== 1) fail(`expected one new directory in ${applications}, found: ${added.join(', ')}`);
+    directory = path.join(applications, added[0]);
+  }
+  const entries = fs.readdirSync(directory);
+  if (entries.length !== 1 || entries[0] !== expectedFileName) {
+    fail(`${directory} holds ${JSON.stringify(entries)}, not just ${expectedFileName}`);
+  }
+  return { file: path.join(directory, expectedFileName), bytes: fs.readFileSync(path.join(directory, expectedFileName)) };
+}
+
+function describeDifference(actual, expected) {
+  const hex = (b) => [...b].map((x) => x.toString(16).padStart(2, '0')).join(' ');
+  let first = 0;
+  while (first < actual.length && first < expected.length && actual[first] === expected[first]) first += 1;
+  return (
+    `${actual.length} bytes (expected ${expected.length}), first difference at byte ${first}\n` +
+    `  actual:   ${hex(actual.subarray(first, first + 24))}\n` +
+    `  expected: ${hex(expected.subarray(first, first + 24))}`
+  );
+}
+
+// Before the last line of comments: the SysOp answer, the Left and the accent as the form echoes
+// them (a key without a character shows its 0 as a blank and its scan code as a letter).
+async function checkFilledForm(page, state) {
+  const echoes = [
+    [40, 8, 9, '0113 K496'],
+    [40, 10, 7, 'Leeds ;'],
+    [40, 18, 1, 'Y'],
+    [40, 23, 10, 'Café noir·'],
+    [40, 24, 4, ' Uok'],
+  ];
+  for (const [x, y, length, shown] of echoes) {
+    if (textAt(state, x, y, length) !== shown) {
+      fail(`column ${x}, row ${y} shows "${textAt(state, x, y, length)}", not "${shown}"`);
+    }
+  }
+  if (options.screenshot !== undefined) {
+    await page.screenshot({ path: options.screenshot });
+    console.log(`screenshot of the form: ${options.screenshot}`);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+async function run() {
+  const server =
+    options.url !== undefined ? { url: options.url, applications: options.applications } : await startWetty();
+  const before = new Set(fs.readdirSync(server.applications));
+  const browser = await startBrowser();
+  const page = (await browser.pages())[0] ?? (await browser.newPage());
+  // Room for an 80x50 terminal in xterm.js's 14-pixel font, and not much more.
+  await page.setViewport({ width: 656, height: 822 });
+  const cdp = await page.createCDPSession();
+
+  try {
+    await page.goto(server.url, { waitUntil: 'load' });
+    let state = await waitForScreen(page, 'the intro', introShown);
+    if (state.cols < 80 || state.rows.length < 50) {
+      fail(`the page's terminal is ${state.cols}x${state.rows.length}, smaller than the form's 80x50`);
+    }
+    console.log(`intro shown on a ${state.cols}x${state.rows.length} terminal in the page`);
+
+    await press(page, cdp, key('Space'));
+    await waitForScreen(page, 'the form waiting on the handle', (s) => formShown(s) && cursorAt(s, 40, 4));
+    for (const field of fields) {
+      for (const k of field.keys) await press(page, cdp, k);
+      if (field.next === null) break;
+      const [x, y] = field.next;
+      state = await waitForScreen(page, `the cursor on column ${x}, row ${y}`, (s) => formShown(s) && cursorAt(s, x, y));
+      if (y === 25) await checkFilledForm(page, state);
+    }
+    await waitForScreen(page, 'the upload screen', (s) => uploadShown(s) && cursorAt(s, 1, 1));
+    const record = recordOf(server.applications, before);
+    const expected = expectedRecord();
+    if (!record.bytes.equals(expected)) {
+      fail(`${record.file} is not the application typed: ${describeDifference(record.bytes, expected)}`);
+    }
+    console.log(`${record.file}: the ${expected.length} bytes typed`);
+
+    await press(page, cdp, key('Enter'));
+    state = await waitForScreen(page, 'the credits after the session ended', (s) => creditsShown(s) && s.ended);
+    console.log(`credits shown, the page says "${state.message}"`);
+
+    if (server.wetty !== undefined) {
+      // WeTTY logs how each connection's program ended: zykeapp's own exit status.
+      const deadline = Date.now() + exitTimeoutMs;
+      while (!wettyLogged(server.wetty, (entry) => entry.message === 'Process exited' && entry.exitCode === 0)) {
+        if (Date.now() > deadline) fail(`WeTTY never logged a clean exit:\n${server.wetty.output()}`);
+        await sleep(50);
+      }
+      console.log('zykeapp exited with status 0');
+    }
+  } catch (error) {
+    const failed = path.join(process.cwd(), 'web-failure.png');
+    await page.screenshot({ path: failed }).catch(() => {});
+    console.error(`the page at the failure: ${failed}`);
+    if (server.wetty !== undefined) console.error(`WeTTY's log:\n${server.wetty.output()}`);
+    throw error;
+  }
+}
+
+let status = 0;
+try {
+  await run();
+  console.log('PASS');
+} catch (error) {
+  console.error(`FAIL: ${error.message}`);
+  status = 1;
+}
+for (const cleanup of cleanups.reverse()) {
+  try {
+    await cleanup();
+  } catch (error) {
+    console.error(`while cleaning up: ${error.message}`);
+    status = 1;
+  }
+}
+process.exit(status);
