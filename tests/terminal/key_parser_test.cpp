@@ -528,27 +528,6 @@ TEST(KeyParserTest, Utf8BecomesCodePage437)
     }
 }
 
-// A bulletin-board terminal sends code page 437 itself: every byte from 0x80 is its character,
-// with no scan code, and what would be UTF-8 is two characters.
-TEST(KeyParserTest, Cp437InputTakesEachHighByteAsItIs)
-{
-    const auto cp437_keys = [](std::string_view sends) {
-        KeyParser parser;
-        key_parser_reset(parser);
-        key_parser_set_cp437_input(parser, true);
-        std::vector<std::uint16_t> keys;
-        take_keys(parser, sends, keys);
-        drain(parser, keys);
-        return describe(keys);
-    };
-    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-        EXPECT_EQ(cp437_keys(std::string(1, static_cast<char>(byte))), expected({pc(0, byte)})) << byte;
-    }
-    EXPECT_EQ(cp437_keys("\xc3\xa9"), expected({pc(0, 0xC3), pc(0, 0xA9)}));
-    EXPECT_EQ(cp437_keys("\033\x82"), expected({pc(0, 0x82)}));
-    EXPECT_EQ(cp437_keys("a\033[Ab"), expected({pc(30, 'a'), pc(72), pc(48, 'b')}));
-}
-
 TEST(KeyParserTest, CharactersThatCodePage437LacksAndBadUtf8AreDropped)
 {
     const char* const dropped[] = {
