@@ -136,18 +136,25 @@ TEST(StdioDoor, ACtermGetsTwentyFourBitColour)
 
 // The caller drops: the board closes its side of the pty, the kernel sends SIGHUP, and the run
 // ends as at any hang-up, leaving the record file as far as it got (empty after the handle).
+// Synchronet says comm type 0; ENiGMA½ runs its stdio doors the same way but says comm type 2
+// with no handle, and leaves the caller's TERM (often xterm).
 TEST(StdioDoor, HangUpEndsTheRunAndLeavesNoProcess)
 {
-    TemporaryDirectory folder;
-    ASSERT_TRUE(write_text_file(folder.path(), "DOOR32.SYS", door32_sys({})));
-    PtySession app(synchronet_stdio_door(folder.path()));
-    ASSERT_TRUE(go_to_form(app));
-    ASSERT_TRUE(answer(app, "Raven\r", 40, 6));
-    const pid_t pid = app.pid();
-    app.close_master();
-    EXPECT_EQ(app.wait_exit(), exited_with(255));
-    EXPECT_FALSE(process_exists(pid));
-    EXPECT_EQ(app.read_file("zyke_app.Rav"), "");
+    for (const DropFile& drop : {DropFile{0, -1, 60, 1}, DropFile{2, -1, 60, 1}}) {
+        SCOPED_TRACE("comm type " + std::to_string(drop.comm_type));
+        TemporaryDirectory folder;
+        ASSERT_TRUE(write_text_file(folder.path(), "DOOR32.SYS", door32_sys(drop)));
+        PtyOptions options = synchronet_stdio_door(folder.path());
+        if (drop.comm_type == 2) options.term = "xterm";
+        PtySession app(options);
+        ASSERT_TRUE(go_to_form(app));
+        ASSERT_TRUE(answer(app, "Raven\r", 40, 6));
+        const pid_t pid = app.pid();
+        app.close_master();
+        EXPECT_EQ(app.wait_exit(), exited_with(255));
+        EXPECT_FALSE(process_exists(pid));
+        EXPECT_EQ(app.read_file("zyke_app.Rav"), "");
+    }
 }
 
 // A caller connected to a socket board: the door is started on the accepted connection.
