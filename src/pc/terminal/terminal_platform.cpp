@@ -1,4 +1,5 @@
-// The terminal platform: the PC's display and keyboard on /dev/tty.
+// The terminal platform: the PC's display and keyboard on /dev/tty, or, for a bulletin board's
+// door, on the socket the board hands over (see door.h).
 //
 // The emulated display is brought up to date on the terminal whenever the program waits, for a
 // key or for a retrace, and just before the process ends. An update is one write. On a terminal
