@@ -23,10 +23,3 @@ extern DoorSettings door_settings;
 // file that is missing or malformed, ends the process with one line on standard error (naming the
 // file and the line) and status 1.
 void door_read_command_line(int argc, char** argv);
-
-// With no key for this long a caller has left the door (ten minutes).
-inline constexpr std::int64_t door_idle_limit_ns = 600'000'000'000;
-
-// When the run ends for want of time: the minutes left after start, or the idle limit after the
-// last key, whichever comes first.
-std::int64_t door_time_limit_ns(std::int64_t start_ns, std::uint32_t minutes_left, std::int64_t last_key_ns);

@@ -23,6 +23,7 @@
 #include "pc/terminal/colour_depth.h"
 #include "pc/terminal/cterm.h"
 #include "pc/terminal/door.h"
+#include "pc/terminal/door_time.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/key_parser.h"
 #include "pc/terminal/presenter.h"
