@@ -51,25 +51,41 @@ std::string expected_record()
     return record;
 }
 
+// Types one answer's text key by key, then sends Enter as the line does (one write: a telnet
+// client never lets a terminal's answer come between CR and NUL) and waits for the next box.
+bool answer_with(PtySession& app, const std::string& text, const std::string& enter, int next_x, int next_y)
+{
+    app.type(text);
+    app.send(enter);
+    return app.wait_until(
+        [&](const VtermScreen& s) { return cursor_at(s, next_x, next_y); },
+        "the cursor on column " + std::to_string(next_x) + ", row " + std::to_string(next_y));
+}
+
 // Types the application from the handle to the last comment. `enter` is what the line sends for
-// Enter, `no_break_space` how 0xFF reaches the door.
+// Enter, `no_break_space` how 0xFF reaches the door, `inside_handle` what the line sends in the
+// middle of the handle (in one write, as a telnet client sends a command).
 void type_application(PtySession& app, const std::string& enter, const std::string& no_break_space,
                       const std::string& inside_handle = "")
 {
-    ASSERT_TRUE(answer(app, "Ra" + inside_handle + "ven" + enter, 40, 6));
-    ASSERT_TRUE(answer(app, "Jo\x08hn" + enter, 40, 8));
+    app.type("Ra");
+    app.send(inside_handle);
+    ASSERT_TRUE(answer_with(app, "ven", enter, 40, 6));
+    ASSERT_TRUE(answer_with(app, "Jo\x08hn", enter, 40, 8));
     app.type("0163");
     app.send("\x1b[K");
-    ASSERT_TRUE(answer(app, "2" + enter, 40, 10));
-    ASSERT_TRUE(answer(app, "Caf\x82" + enter, 40, 12));
-    ASSERT_TRUE(answer(app, "Artist" + enter, 40, 13));
-    ASSERT_TRUE(answer(app, "Two" + enter, 40, 15));
-    ASSERT_TRUE(answer(app, "None" + enter, 40, 18));
+    ASSERT_TRUE(answer_with(app, "2", enter, 40, 10));
+    ASSERT_TRUE(answer_with(app, "Caf\x82", enter, 40, 12));
+    ASSERT_TRUE(answer_with(app, "Artist", enter, 40, 13));
+    ASSERT_TRUE(answer_with(app, "Two", enter, 40, 15));
+    ASSERT_TRUE(answer_with(app, "None", enter, 40, 18));
     ASSERT_TRUE(answer(app, "n", 40, 23));
     EXPECT_EQ(text_at(app.screen(), 39, 10, 28), "[Café" + dots(22) + "]") << screen_text(app.screen());
-    ASSERT_TRUE(answer(app, "Hi" + enter, 40, 24));
-    ASSERT_TRUE(answer(app, no_break_space + enter, 40, 25));
-    app.type("Bye" + enter);
+    ASSERT_TRUE(answer_with(app, "Hi", enter, 40, 24));
+    app.send(no_break_space);
+    ASSERT_TRUE(answer_with(app, "", enter, 40, 25));
+    app.type("Bye");
+    app.send(enter);
     ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
                                "the upload screen"));
 }
@@ -124,7 +140,7 @@ TEST(StdioDoor, ACtermGetsTwentyFourBitColour)
     TemporaryDirectory folder;
     ASSERT_TRUE(write_text_file(folder.path(), "DOOR32.SYS", door32_sys({})));
     PtyOptions options = synchronet_stdio_door(folder.path());
-    options.answer_queries = false;
+    options.replies = PtyOptions::Replies::never;
     PtySession app(options);
     app.send(cterm_device_attributes);
     ASSERT_TRUE(go_to_form(app));
@@ -169,7 +185,7 @@ struct SocketCall {
         PtyOptions options;
         options.connect_port = port;
         options.screen_cp437 = true;
-        options.answer_queries = answer_queries;
+        if (!answer_queries) options.replies = PtyOptions::Replies::never;
         return options;
     }
     TemporaryDirectory folder;

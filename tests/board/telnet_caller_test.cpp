@@ -31,7 +31,6 @@ TEST(TelnetCaller, CompletesAnApplication)
     options.lang = "";
     options.colorterm = "";
     options.screen_cp437 = true;
-    options.answer_queries = true;
     PtySession caller(options);
     ASSERT_TRUE(board.answer_call());
 

@@ -41,7 +41,6 @@ PtyOptions synchronet_stdio_door(const std::string& folder)
     options.colorterm = "";
     options.lang = "";
     options.screen_cp437 = true;
-    options.answer_queries = true;
     return options;
 }
 
