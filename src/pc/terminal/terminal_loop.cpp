@@ -381,6 +381,22 @@ void terminal_resize()
     presenter_reset(terminal.shown, rows, columns);
 }
 
+void terminal_emergency_give_back()
+{
+    if (!terminal.lost && terminal_update_pending()) {
+        const std::size_t end =
+            sequence_boundary(terminal.update, terminal.update_length, terminal.update_sent,
+                              terminal.encoding == GlyphEncoding::utf8);
+        std::size_t sent = terminal.update_sent;
+        while (sent < end) {
+            const ssize_t written = write(line_descriptor(), terminal.update + sent, end - sent);
+            if (written <= 0) break;
+            sent += static_cast<std::size_t>(written);
+        }
+    }
+    line_emergency_restore(true);
+}
+
 void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run)
 {
     if (terminal.lost) return;
