@@ -359,6 +359,7 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
         earliest(terminal.last_input_ns + terminal_escape_timeout_ns);
     }
     // An update held back for answers may be let go by time alone (the probe's timeout).
+    pacing_tick(terminal.pacing, monotonic_now_ns());
     if (!terminal.lost && !terminal_update_pending()) earliest(pacing_deadline(terminal.pacing));
     timespec timeout{};
     if (deadline_ns >= 0) timeout = time_left(deadline_ns);
