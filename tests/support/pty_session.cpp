@@ -63,6 +63,7 @@ std::vector<std::string> environment_of(const PtyOptions& options, const std::st
     if (!options.term.empty()) environment.push_back("TERM=" + options.term);
     if (!options.colorterm.empty()) environment.push_back("COLORTERM=" + options.colorterm);
     if (!options.lang.empty()) environment.push_back("LANG=" + options.lang);
+    if (!options.lc_ctype.empty()) environment.push_back("LC_CTYPE=" + options.lc_ctype);
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LLVM_PROFILE_FILE"}) {
         if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
     }

@@ -67,6 +67,7 @@ struct PtyOptions {
     enum class Replies { at_once, late, never };
     Replies replies = Replies::at_once;
     std::chrono::milliseconds answer_delay = 150ms;
+    std::string lc_ctype;  // LC_CTYPE for the program; empty leaves it out
 };
 
 // How a process ended.
