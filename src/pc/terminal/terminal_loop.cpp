@@ -444,6 +444,7 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
         earliest(terminal.last_input_ns + terminal_escape_timeout_ns);
     }
     // An update held back for answers may be let go by time alone (the probe's timeout).
+    pacing_tick(terminal.pacing, monotonic_now_ns());
     if (!terminal.lost && !terminal_update_pending()) earliest(pacing_deadline(terminal.pacing));
     timespec timeout{};
     if (deadline_ns >= 0) timeout = time_left(deadline_ns);
@@ -464,6 +465,22 @@ void terminal_resize()
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
     presenter_reset(terminal.shown, rows, columns);
+}
+
+void terminal_emergency_give_back()
+{
+    if (!terminal.lost && terminal_update_pending()) {
+        const std::size_t end =
+            sequence_boundary(terminal.update, terminal.update_length, terminal.update_sent,
+                              terminal.encoding == GlyphEncoding::utf8);
+        std::size_t sent = terminal.update_sent;
+        while (sent < end) {
+            const ssize_t written = write(line_descriptor(), terminal.update + sent, end - sent);
+            if (written <= 0) break;
+            sent += static_cast<std::size_t>(written);
+        }
+    }
+    line_emergency_restore(true);
 }
 
 void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run)

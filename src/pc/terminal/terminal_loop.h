@@ -75,3 +75,6 @@ void terminal_ask_charset();
 // end_of_run: the run ends here (not a suspend), so the last frame is the one that stays and the
 // restore ends with the line end the DOS shell writes before its prompt.
 void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run);
+// The same for a fatal signal, with async-signal-safe calls only and no waiting: what the line
+// takes at once of the sequence under way, then line_emergency_restore.
+void terminal_emergency_give_back();

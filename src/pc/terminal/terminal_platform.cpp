@@ -114,6 +114,7 @@ void pc_start()
     // The screen as found counts as 80x25 colour text, or 80x50 on a taller terminal.
     pc_reset_display(3, rows > 25 ? 50 : 25);
 
+    signals_set_fatal_restore(terminal_emergency_give_back);
     signals_install();
     line_enter_raw_mode();
     terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
