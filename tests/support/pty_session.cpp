@@ -1,15 +1,19 @@
 #include "support/pty_session.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "support/cp437_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -186,6 +190,10 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
 {
     screen_ = std::make_unique<VtermScreen>(options_.rows, options_.columns, options_.screen_utf8);
     screen_->on_answer([this](std::string_view bytes) { made_replies_.append(bytes); });
+    if (options_.connect_port != 0) {
+        connect_to_board();
+        return;
+    }
     if (options_.program.empty()) options_.program = program_under_test();
     directory_ = options_.working_directory;
     if (directory_.empty()) {
@@ -255,6 +263,22 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
     stderr_pipe_ = err_pipe[0];
     if (stdout_pipe_ >= 0) set_flags(stdout_pipe_, O_NONBLOCK);
     if (stderr_pipe_ >= 0) set_flags(stderr_pipe_, O_NONBLOCK);
+}
+
+void PtySession::connect_to_board()
+{
+    master_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(options_.connect_port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (master_ < 0 || connect(master_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ADD_FAILURE() << "connecting to the board on port " << options_.connect_port << ": "
+                      << std::strerror(errno);
+        close_if_open(master_);
+        return;
+    }
+    set_flags(master_, O_NONBLOCK);
 }
 
 PtySession::~PtySession()
@@ -350,7 +374,11 @@ std::size_t PtySession::pump(std::chrono::milliseconds wait)
         const std::size_t count = static_cast<std::size_t>(got);
         taken += count;
         terminal_output_.append(buffer, count);
-        screen_->feed(std::string_view(buffer, count));
+        if (options_.screen_cp437) {
+            screen_->feed(cp437_as_utf8(std::string_view(buffer, count)));
+        } else {
+            screen_->feed(std::string_view(buffer, count));
+        }
         if (read_rate_ != 0) rate_bytes_ += count;
         if (on_output_) on_output_();
     }

@@ -62,6 +62,11 @@ struct PtyOptions {
     std::string standard_output_file;  // for Output::file
     std::string standard_input;        // empty: the terminal; otherwise a file opened read-only
     bool screen_utf8 = true;           // the VtermScreen decodes UTF-8 (false: an 8-bit terminal)
+    // The terminal draws code page 437 bytes, as bulletin-board terminals do (SyncTERM).
+    bool screen_cp437 = false;
+    // Not 0: no program is started; the session is a caller's terminal connected over TCP to a
+    // board listening on this port of 127.0.0.1 (see support/board.h).
+    int connect_port = 0;
     // What the terminal says back to the program's queries: at once, as a local terminal does;
     // late, as a far terminal does (each reply answer_delay after the query was read); or never.
     enum class Replies { at_once, late, never };
@@ -209,6 +214,7 @@ public:
 
 private:
     void drain_pipes();
+    void connect_to_board();
     // Takes the screen's new replies and sends those that are due.
     void serve_replies(bool all_now);
 

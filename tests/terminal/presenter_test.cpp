@@ -423,6 +423,29 @@ TEST_F(PresenterTest, EveryFadeStepKeepsTheWholeScreenRight)
     }
 }
 
+// A board's caller draws code page 437 whole: the upper half goes out byte for byte, accents and
+// all, while C0, DEL and 0xFF (telnet's IAC; blank in CP437 anyway) still go out as spaces.
+TEST_F(PresenterTest, ABoardsCallerGetsTheUpperHalfAsItIs)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        put_cell(1 + byte / 64, 1 + byte % 64, static_cast<std::uint8_t>(byte), 0x07);
+    }
+    std::string text;
+    for (const TerminalPiece& piece :
+         split_terminal_output(present(ColourDepth::ansi16, GlyphEncoding::cp437_board))) {
+        if (piece.kind != TerminalPiece::Kind::csi) text += piece.bytes;
+    }
+    std::string expected;
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool control = byte < 0x20 || byte == 0x7F || byte == 0xFF;
+        expected += control ? ' ' : static_cast<char>(byte);
+    }
+    // A full redraw sends each row whole, 80 cells: the 64 bytes, then blanks.
+    std::string drawn;
+    for (std::size_t row = 0; row < 4; ++row) drawn += text.substr(row * 80, 64);
+    EXPECT_EQ(drawn, expected);
+}
+
 class ControlBytesTest : public PresenterTest, public ::testing::WithParamInterface<GlyphEncoding> {};
 
 TEST_P(ControlBytesTest, NoCellByteReachesTheTerminalAsAControl)

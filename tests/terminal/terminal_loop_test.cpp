@@ -246,11 +246,45 @@ TEST_F(TerminalLoopTest, OutputAddedBehindAStalledUpdateIsNeverDropped)
     EXPECT_TRUE(terminal_add_output("\a", 1)) << "room again once the update is out";
 }
 
-// What a terminal shows after the restore: the cursor visible, autowrap on, and no sequence left
-// open (a letter sent next is drawn, not taken as the end of a sequence).
+// Every UTF-8 character whole: a lead byte has all its continuation bytes, and none stands alone.
+bool whole_utf8(std::string_view bytes)
+{
+    std::size_t continuation = 0;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (continuation != 0) {
+            if ((byte & 0xC0) != 0x80) return false;
+            --continuation;
+        } else if ((byte & 0xC0) == 0x80) {
+            return false;
+        } else if (byte >= 0xC0) {
+            continuation = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+        }
+    }
+    return continuation == 0;
+}
+
+// Every escape sequence whole: CSI parameter and intermediate bytes up to a final byte, with no
+// other byte (not even the ESC of the next sequence) in between.
+bool whole_sequences(std::string_view bytes)
+{
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (bytes[at] != '\x1b') continue;
+        if (++at == bytes.size()) return false;
+        if (bytes[at] != '[') continue;  // a two-byte sequence (ESC 7, ESC 8)
+        while (++at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x3F) {}
+        if (at == bytes.size() || bytes[at] < 0x40 || bytes[at] > 0x7E) return false;
+    }
+    return true;
+}
+
+// What a terminal shows after the restore: the cursor visible, autowrap on, and no sequence or
+// character left open (a letter sent next is drawn, not taken as the end of a sequence).
 void expect_whole_restore(VtermScreen& screen, const std::string& received)
 {
     EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_TRUE(whole_utf8(received)) << "a character cut short";
+    EXPECT_TRUE(whole_sequences(received)) << "a sequence cut short";
     // The line end after the restore is the only control byte, besides the sequences.
     for (const TerminalPiece& piece : split_terminal_output(received)) {
         if (piece.kind == TerminalPiece::Kind::control && (piece.bytes == "\r" || piece.bytes == "\n"))
@@ -277,6 +311,18 @@ TEST_F(TerminalLoopTest, GivingBackOnAStalledLineCutsNoSequence)
     deliver_update();
     expect_whole_restore(screen_, received_);
     EXPECT_NE(screen_.lines()[0].substr(0, 10), "last frame") << "a frame not begun is dropped";
+}
+
+TEST_F(TerminalLoopTest, AFatalSignalsRestoreComesAfterTheSequenceUnderWay)
+{
+    make_line_narrow();
+    fill_busy_screen();
+    terminal_present();
+    ASSERT_TRUE(terminal_update_pending());
+    read_far_end();  // room on the line again, the update stopped wherever the line was full
+    terminal_emergency_give_back();
+    read_far_end();
+    expect_whole_restore(screen_, received_);
 }
 
 TEST_F(TerminalLoopTest, GivingBackSendsTheLastFrameWholeAndTakesTheAnswersOut)

@@ -179,6 +179,11 @@ constexpr LetterKey letter_keys[] = {
     {'R', csi_introducer | ss3_introducer, f3, 0},
     {'S', csi_introducer | ss3_introducer, f4, 0},
     {'Z', csi_introducer, tab, shift},
+    // SyncTERM and the other CTerm terminals of bulletin boards, which no xterm-family key uses.
+    {'K', csi_introducer, end, 0},
+    {'V', csi_introducer, page_up, 0},
+    {'U', csi_introducer, page_down, 0},
+    {'@', csi_introducer, insert, 0},
     // rxvt: Shift with the arrows after CSI, Ctrl after SS3.
     {'a', csi_introducer, up, shift},
     {'b', csi_introducer, down, shift},
@@ -327,6 +332,8 @@ bool sequence_entry(const KeyParser& parser, std::uint8_t final_byte, std::uint1
     }
     for (const NumberFinal& row : number_finals) {
         if (row.final_byte != final_byte) continue;
+        // CSI @ without a number is CTerm's Insert; rxvt's Ctrl+Shift form always has one.
+        if (final_byte == '@' && parser.parameter_count == 0) break;
         if (!csi) return false;
         if (final_byte == '~' && parameter(parser, 0) == 27 && parser.parameter_count == 3) {
             return character_key_entry(parameter(parser, 2), modifiers | modifier_bits(parameter(parser, 1)),

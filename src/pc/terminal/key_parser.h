@@ -69,6 +69,7 @@ struct KeyParseResult {
     TerminalAnswer answer;  // kind none for keys
 };
 
+// Between keys, reading UTF-8.
 void key_parser_reset(KeyParser& parser);
 
 // How the terminal types characters beyond ASCII from here on: as code page 437 bytes, or as

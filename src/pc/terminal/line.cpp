@@ -109,6 +109,12 @@ bool line_is_terminal()
     return line.terminal;
 }
 
+void line_set_size(std::uint16_t rows, std::uint16_t columns)
+{
+    line.attached_rows = rows;
+    line.attached_columns = columns;
+}
+
 bool line_window_size(std::uint16_t& rows, std::uint16_t& columns)
 {
     if (!line.terminal) {

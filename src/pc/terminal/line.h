@@ -27,6 +27,9 @@ void line_close();
 int line_descriptor();
 bool line_is_terminal();
 
+// A line that is no terminal: the size its far end has said since (a door's caller, asked).
+void line_set_size(std::uint16_t rows, std::uint16_t columns);
+
 // The terminal's size; false when it does not say.
 bool line_window_size(std::uint16_t& rows, std::uint16_t& columns);
 

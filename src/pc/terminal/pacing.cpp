@@ -49,9 +49,14 @@ void pacing_tick(Pacing& pacing, std::int64_t now_ns)
     }
 }
 
+std::uint8_t pacing_outstanding_limit(const Pacing& pacing)
+{
+    return pacing.round_trip_ns > pacing_pipelined_round_trip_ns ? 1 : pacing_max_outstanding;
+}
+
 bool pacing_allows_update(const Pacing& pacing)
 {
-    return pacing.mode == PacingMode::off || pacing.outstanding < pacing_max_outstanding;
+    return pacing.mode == PacingMode::off || pacing.outstanding < pacing_outstanding_limit(pacing);
 }
 
 std::int64_t pacing_deadline(const Pacing& pacing)

@@ -28,6 +28,7 @@ std::uint8_t drawn_glyph(std::uint8_t character, GlyphEncoding encoding)
 {
     if (encoding == GlyphEncoding::utf8) return character == 0x00 ? ' ' : character;
     if (character < 0x20 || character == 0x7F || character == 0xFF) return ' ';
+    if (encoding == GlyphEncoding::cp437_board) return character;
     if (character >= 0x80 && character < 0xA0) {
         return static_cast<std::uint8_t>(c1_lookalikes[character - 0x80]);
     }

@@ -13,6 +13,7 @@ int wake_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t resize_flag;
 volatile std::sig_atomic_t continue_flag;
 volatile std::sig_atomic_t stop_flag;
+SignalsFatalRestore fatal_restore;
 
 constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP, SIGPIPE};
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
@@ -58,7 +59,11 @@ void on_signal(int number)
 // The terminal is given back before the default action (a core dump, most likely) is taken.
 void on_fatal_signal(int number)
 {
-    line_emergency_restore(true);
+    if (fatal_restore != nullptr) {
+        fatal_restore();
+    } else {
+        line_emergency_restore(true);
+    }
     signal(number, SIG_DFL);
     raise(number);
 }
@@ -113,6 +118,11 @@ bool signals_take_resize()
     const bool taken = resize_flag != 0;
     resize_flag = 0;
     return taken;
+}
+
+void signals_set_fatal_restore(SignalsFatalRestore restore)
+{
+    fatal_restore = restore;
 }
 
 bool signals_take_stop()

@@ -5,6 +5,11 @@
 
 #include <csignal>
 
+// What a fatal signal does to give the terminal back, with async-signal-safe calls only, before
+// the default action; without one, line_emergency_restore.
+using SignalsFatalRestore = void (*)();
+void signals_set_fatal_restore(SignalsFatalRestore restore);
+
 // Installs the handlers, remembering the ones in force.
 void signals_install();
 // Puts the remembered handlers back.

@@ -9,11 +9,13 @@
 
 #include "pc/pc.h"
 #include "pc/terminal/charset_probe.h"
+#include "pc/terminal/cterm.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/key_parser.h"
 #include "pc/terminal/line.h"
 #include "pc/terminal/sequence_boundary.h"
 #include "pc/terminal/signals.h"
+#include "pc/terminal/telnet.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ struct TerminalLoop {
 
     // The update on its way, and after the reserve the room that the restore always has.
     char update[presenter_update_max_bytes + output_reserve + sizeof presenter_restore_terminal +
-                sizeof presenter_end_line];
+                terminal_end_text_max];
     std::size_t update_length;
     std::size_t update_sent;
 
@@ -47,6 +49,14 @@ struct TerminalLoop {
 
     Pacing pacing;
     bool charset_asked;  // the character set question is out and its answer has not come
+
+    bool telnet;  // a door's socket: telnet both ways
+    TelnetFilter telnet_filter;
+    bool attributes_asked;  // a door asked for the device attributes
+    bool size_asked;        // a door asked a socket's caller for the size, and no answer came yet
+    std::int64_t last_key_ns;
+    char end_text[terminal_end_text_max];
+    std::size_t end_text_length;
 };
 
 TerminalLoop terminal;
@@ -60,19 +70,24 @@ void terminal_gone()
     pc_signal_os_break();
 }
 
-// Appends to the update; the caller has made sure of the room.
+// Appends to the update; the caller has made sure of the room (twice the length on telnet).
 void append_output(const char* bytes, std::size_t length)
 {
     if (terminal.update_sent == terminal.update_length) terminal.update_length = terminal.update_sent = 0;
     std::memcpy(terminal.update + terminal.update_length, bytes, length);
+    if (terminal.telnet) length = telnet_escape_in_place(terminal.update + terminal.update_length, length);
     terminal.update_length += length;
 }
 
 void make_update(bool with_query)
 {
     terminal.update_sent = 0;
-    terminal.update_length = present_display(terminal.shown, terminal.depth, terminal.encoding,
-                                             terminal.update, presenter_update_max_bytes);
+    // On telnet every 0xFF is doubled afterwards, in place: half the room holds any update.
+    const std::size_t room = terminal.telnet ? presenter_update_max_bytes / 2 : presenter_update_max_bytes;
+    terminal.update_length =
+        present_display(terminal.shown, terminal.depth, terminal.encoding, terminal.update, room);
+    if (terminal.telnet)
+        terminal.update_length = telnet_escape_in_place(terminal.update, terminal.update_length);
     if (terminal.update_length != 0 && with_query && pacing_sends_queries(terminal.pacing)) {
         append_output(pacing_query, sizeof pacing_query - 1);
         pacing_query_sent(terminal.pacing, monotonic_now_ns());
@@ -95,7 +110,21 @@ void cut_update()
 void reset_parser()
 {
     key_parser_reset(terminal.parser);
-    key_parser_set_cp437_input(terminal.parser, terminal.encoding == GlyphEncoding::cp437);
+    key_parser_set_cp437_input(terminal.parser, terminal.encoding != GlyphEncoding::utf8);
+}
+
+// A door's caller said how large its terminal is: the cursor's place at the far corner.
+bool take_size_answer(const TerminalAnswer& answer)
+{
+    if (!terminal.size_asked || answer.parameter_count != 2 || answer.parameters[1] < 1) return false;
+    terminal.size_asked = false;
+    // The question asked for row and column 999; a terminal never says more.
+    const auto limited = [](std::uint32_t value) {
+        return static_cast<std::uint16_t>(value < 999 ? value : 999);
+    };
+    line_set_size(limited(answer.parameters[0]), limited(answer.parameters[1]));
+    terminal_resize();
+    return true;
 }
 
 // The terminal's answer to the character set question: from here on the screen is drawn, and
@@ -117,11 +146,14 @@ void take_answer(const TerminalAnswer& answer)
             pacing_answer(terminal.pacing, monotonic_now_ns());
             break;
         case TerminalAnswerKind::cursor_position:
-            take_charset_answer(answer);
+            if (!take_size_answer(answer)) take_charset_answer(answer);
+            break;
+        case TerminalAnswerKind::device_attributes:
+            if (terminal.attributes_asked && answer_names_cterm(answer))
+                terminal.depth = ColourDepth::truecolour;
             break;
         case TerminalAnswerKind::none:
-        case TerminalAnswerKind::device_attributes:
-            break;  // nothing here asks for them; they are taken out all the same
+            break;
     }
 }
 
@@ -135,7 +167,10 @@ void parse_input()
         const KeyParseResult result =
             key_parser_feed(terminal.parser, terminal.input + used, terminal.input_length - used);
         used += result.consumed;
-        if (result.has_key) terminal.keys[terminal.key_count++] = result.entry;
+        if (result.has_key) {
+            terminal.keys[terminal.key_count++] = result.entry;
+            terminal.last_key_ns = monotonic_now_ns();
+        }
         if (result.answer.kind != TerminalAnswerKind::none) take_answer(result.answer);
     }
     std::memmove(terminal.input, terminal.input + used, terminal.input_length - used);
@@ -160,6 +195,22 @@ void time_out_pending_keys()
     }
 }
 
+// Bytes just read from a telnet line: the commands taken out, Ctrl-C made the break key.
+// Returns how many bytes are left.
+std::size_t from_telnet(std::uint8_t* bytes, std::size_t length)
+{
+    length = telnet_filter_input(terminal.telnet_filter, bytes, length, bytes);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] == 0x03) {
+            pc_signal_break();
+        } else {
+            bytes[kept++] = bytes[i];
+        }
+    }
+    return kept;
+}
+
 void read_input()
 {
     for (;;) {
@@ -167,7 +218,9 @@ void read_input()
         if (room == 0) return;
         const ssize_t got = read(line_descriptor(), terminal.input + terminal.input_length, room);
         if (got > 0) {
-            terminal.input_length += static_cast<std::size_t>(got);
+            std::size_t length = static_cast<std::size_t>(got);
+            if (terminal.telnet) length = from_telnet(terminal.input + terminal.input_length, length);
+            terminal.input_length += length;
             terminal.last_input_ns = monotonic_now_ns();
         } else if (got < 0 && errno == EINTR) {
             continue;
@@ -261,7 +314,39 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.key_count = 0;
     pacing_reset(terminal.pacing);
     terminal.charset_asked = false;
+    terminal.telnet = false;
+    terminal.attributes_asked = terminal.size_asked = false;
+    terminal.last_key_ns = monotonic_now_ns();
+    terminal_set_end_text(presenter_end_line, sizeof presenter_end_line - 1);
     terminal_resize();
+}
+
+void terminal_use_telnet()
+{
+    terminal.telnet = true;
+    telnet_reset(terminal.telnet_filter);
+}
+
+void terminal_ask_door_questions()
+{
+    static const char device_attributes[] = "\x1b[c";
+    if (!terminal_add_output(device_attributes, sizeof device_attributes - 1)) return;
+    terminal.attributes_asked = true;
+    if (line_is_terminal()) return;
+    static const char size_question[] = "\x1b[s\x1b[999;999H\x1b[6n\x1b[u";
+    if (terminal_add_output(size_question, sizeof size_question - 1)) terminal.size_asked = true;
+}
+
+std::int64_t terminal_last_key_ns()
+{
+    return terminal.last_key_ns;
+}
+
+void terminal_set_end_text(const char* text, std::size_t length)
+{
+    if (length > sizeof terminal.end_text) length = sizeof terminal.end_text;
+    std::memcpy(terminal.end_text, text, length);
+    terminal.end_text_length = length;
 }
 
 void terminal_ask_charset()
@@ -318,7 +403,7 @@ bool terminal_add_output(const char* bytes, std::size_t length)
 {
     if (terminal.lost) return true;  // nothing more goes to a terminal that went away
     const std::size_t base = terminal_update_pending() ? terminal.update_length : 0;
-    if (base + length > output_limit) return false;
+    if (base + (terminal.telnet ? 2 * length : length) > output_limit) return false;
     append_output(bytes, length);
     terminal_send_update();
     return true;
@@ -359,6 +444,7 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
         earliest(terminal.last_input_ns + terminal_escape_timeout_ns);
     }
     // An update held back for answers may be let go by time alone (the probe's timeout).
+    pacing_tick(terminal.pacing, monotonic_now_ns());
     if (!terminal.lost && !terminal_update_pending()) earliest(pacing_deadline(terminal.pacing));
     timespec timeout{};
     if (deadline_ns >= 0) timeout = time_left(deadline_ns);
@@ -381,6 +467,22 @@ void terminal_resize()
     presenter_reset(terminal.shown, rows, columns);
 }
 
+void terminal_emergency_give_back()
+{
+    if (!terminal.lost && terminal_update_pending()) {
+        const std::size_t end =
+            sequence_boundary(terminal.update, terminal.update_length, terminal.update_sent,
+                              terminal.encoding == GlyphEncoding::utf8);
+        std::size_t sent = terminal.update_sent;
+        while (sent < end) {
+            const ssize_t written = write(line_descriptor(), terminal.update + sent, end - sent);
+            if (written <= 0) break;
+            sent += static_cast<std::size_t>(written);
+        }
+    }
+    line_emergency_restore(true);
+}
+
 void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run)
 {
     if (terminal.lost) return;
@@ -400,9 +502,8 @@ void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_r
                 sizeof presenter_restore_terminal - 1);
     terminal.update_length += sizeof presenter_restore_terminal - 1;
     if (end_of_run) {
-        std::memcpy(terminal.update + terminal.update_length, presenter_end_line,
-                    sizeof presenter_end_line - 1);
-        terminal.update_length += sizeof presenter_end_line - 1;
+        std::memcpy(terminal.update + terminal.update_length, terminal.end_text, terminal.end_text_length);
+        terminal.update_length += terminal.end_text_length;
     }
     drain_until(deadline_ns);
 

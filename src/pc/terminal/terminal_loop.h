@@ -47,6 +47,21 @@ void terminal_feed_keys();
 void terminal_wait_for_events(std::int64_t deadline_ns);
 // A full redraw at the size the terminal has now.
 void terminal_resize();
+// The line is a board's telnet socket (a door): telnet is taken out of what is read, every 0xFF
+// written is doubled, and Ctrl-C, which no terminal driver turns into a signal there, is the
+// break key. After a reset.
+void terminal_use_telnet();
+// A door's questions, asked once at start: the device attributes (a CTerm, SyncTERM, then gets
+// 24-bit colour) and, on a line that is no terminal, the size (the cursor's place after a move to
+// the far corner). The answers come whenever they come; nothing waits for them.
+void terminal_ask_door_questions();
+// When a key was last parsed from the line (the reset counts as one).
+std::int64_t terminal_last_key_ns();
+// What the end of a run writes after the restore in place of the DOS shell's line end (at most
+// terminal_end_text_max bytes).
+inline constexpr std::size_t terminal_end_text_max = 64;
+void terminal_set_end_text(const char* text, std::size_t length);
+
 // Asks which character set the terminal decodes (charset_probe.h), when it has the rows for the
 // question; the answer, whenever it comes, sets the encoding of the screen and of typed bytes.
 void terminal_ask_charset();
@@ -60,3 +75,6 @@ void terminal_ask_charset();
 // end_of_run: the run ends here (not a suspend), so the last frame is the one that stays and the
 // restore ends with the line end the DOS shell writes before its prompt.
 void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run);
+// The same for a fatal signal, with async-signal-safe calls only and no waiting: what the line
+// takes at once of the sequence under way, then line_emergency_restore.
+void terminal_emergency_give_back();

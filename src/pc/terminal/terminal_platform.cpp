@@ -1,4 +1,5 @@
-// The terminal platform: the PC's display and keyboard on /dev/tty.
+// The terminal platform: the PC's display and keyboard on /dev/tty, or, for a bulletin board's
+// door, on the socket the board hands over (door.h).
 //
 // The emulated display is brought up to date on the terminal whenever the program waits, for a
 // key or for a retrace, and just before the process ends (terminal_loop.h). On a terminal that
@@ -10,11 +11,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "pc/pc.h"
 #include "pc/terminal/colour_depth.h"
+#include "pc/terminal/door.h"
+#include "pc/terminal/door_time.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/line.h"
 #include "pc/terminal/presenter.h"
@@ -28,30 +32,100 @@ constexpr std::int64_t shutdown_budget_ns = 1'000'000'000;
 
 std::int64_t frame_epoch_ns;
 
+// A door's caller has the time the board gave, and ten minutes between keys.
+std::int64_t door_start_ns;
+bool door_time_up;
+
+// When the caller's time is over; -1 outside a door.
+std::int64_t door_deadline_ns()
+{
+    if (!door_settings.active) return -1;
+    return door_time_limit_ns(door_start_ns, door_settings.minutes_left, terminal_last_key_ns());
+}
+
+// The caller's time is over: the run ends as at a hang-up, and its end says why.
+void check_door_time()
+{
+    if (!door_settings.active || door_time_up || monotonic_now_ns() < door_deadline_ns()) return;
+    door_time_up = true;
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
+    char text[terminal_end_text_max];
+    const int length = std::snprintf(text, sizeof text, "\x1b[%u;1H\r\nTime is up.\r\n", unsigned{rows});
+    if (length > 0) terminal_set_end_text(text, static_cast<std::size_t>(length));
+    pc_signal_os_break();
+}
+
+// The earlier of a deadline (-1: none) and the door's.
+std::int64_t with_door_deadline(std::int64_t deadline_ns)
+{
+    const std::int64_t door = door_deadline_ns();
+    if (door >= 0 && (deadline_ns < 0 || door < deadline_ns)) return door;
+    return deadline_ns;
+}
+
+// The line of a door: the board's socket, or its pseudo-terminal like any controlling terminal.
+// A caller whose terminal speaks plain ASCII gets one line, and the door ends before it starts.
+void open_door_line()
+{
+    if (door_settings.socket_line) {
+        line_attach(door_settings.socket, 25, 80);  // until the caller's terminal says its size
+    } else if (!line_open_terminal()) {
+        static const char message[] = "zykeapp: no terminal to run on\n";
+        const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+        (void)ignored;
+        std::exit(1);
+    }
+    if (door_settings.ascii_only) {
+        static const char message[] = "Sorry, this door needs an ANSI terminal.\r\n";
+        const ssize_t ignored = write(line_descriptor(), message, sizeof message - 1);
+        (void)ignored;
+        line_close();
+        std::exit(1);
+    }
+}
+
 }  // namespace
 
 void pc_start()
 {
-    if (!line_open_terminal()) {
+    if (door_settings.active) {
+        open_door_line();
+    } else if (!line_open_terminal()) {
         static const char message[] = "zykeapp: no terminal to run on\n";
         const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
         (void)ignored;
         std::exit(1);
     }
     signals_reset_flags();
-    terminal_loop_reset(detect_colour_depth(), detect_glyph_encoding());
+    if (door_settings.active) {
+        // Raw CP437 whatever TERM and LANG say (a board sets neither for its caller), 16 colours
+        // until the terminal says it is a CTerm.
+        terminal_loop_reset(ColourDepth::ansi16, GlyphEncoding::cp437_board);
+        if (door_settings.socket_line) terminal_use_telnet();
+        door_start_ns = monotonic_now_ns();
+        door_time_up = false;
+    } else {
+        terminal_loop_reset(detect_colour_depth(), detect_glyph_encoding());
+    }
 
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
     // The screen as found counts as 80x25 colour text, or 80x50 on a taller terminal.
     pc_reset_display(3, rows > 25 ? 50 : 25);
 
+    signals_set_fatal_restore(terminal_emergency_give_back);
     signals_install();
     line_enter_raw_mode();
     terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
     // Asked now, in raw mode (an answer is never echoed), during the first fade, which draws
-    // nothing: the answer is most likely in before the first screen, which never waits for it.
-    terminal_ask_charset();
+    // nothing: the answer is most likely in before the first screen, which never waits for it. A
+    // door's character set is CP437 whatever the terminal; it asks its own questions.
+    if (door_settings.active) {
+        terminal_ask_door_questions();
+    } else {
+        terminal_ask_charset();
+    }
     frame_epoch_ns = monotonic_now_ns();
 }
 
@@ -62,14 +136,18 @@ void pc_wait_for_key()
         terminal_feed_keys();
         if (pc_key_buffer_has_entry()) return;
         terminal_present();
-        terminal_wait_for_events(-1);
+        terminal_wait_for_events(with_door_deadline(-1));
+        check_door_time();
     }
 }
 
 void pc_wait_frame()
 {
     const std::int64_t deadline = next_frame_start_ns(frame_epoch_ns, monotonic_now_ns());
-    while (monotonic_now_ns() < deadline) terminal_wait_for_events(deadline);
+    while (monotonic_now_ns() < deadline) {
+        terminal_wait_for_events(with_door_deadline(deadline));
+        check_door_time();
+    }
     terminal_present();
     pc_check_os_break();
 }
