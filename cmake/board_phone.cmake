@@ -10,17 +10,30 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
         "The board's telephone number as dialled from abroad: +country-area-local")
 endif()
 
-# Each number is centred inside the upload screen's panel, whose side lines leave 60 columns,
-# with at least one blank between the text and each line: row 15 holds the national number
-# alone, row 18 the international one after the 42 characters of
-# "Outside Great Britain The Phone Number Is ". The screen tool checks the same rule.
+include(${CMAKE_CURRENT_LIST_DIR}/board_phone_rule.cmake)
+
+# A number is one or more of the rule's characters, each matched as itself.
+set(board_phone_pattern "")
+foreach(character IN LISTS board_phone_characters)
+    string(LENGTH "${character}" bytes)
+    if(bytes EQUAL 1)
+        set(character "[${character}]")
+    endif()
+    if(board_phone_pattern STREQUAL "")
+        set(board_phone_pattern "${character}")
+    else()
+        string(APPEND board_phone_pattern "|${character}")
+    endif()
+endforeach()
+set(board_phone_pattern "^(${board_phone_pattern})+$")
+
 function(zyke_check_board_phone variable longest row)
     set(value "${${variable}}")
-    set(rule_characters "a board number may hold only digits, spaces, \"+\", \"-\" and middle dots (·)")
+    set(rule_characters "a board number may hold only ${board_phone_characters_in_words} (·)")
     if(value STREQUAL "")
         message(FATAL_ERROR "${variable} is empty: ${rule_characters}, at least one of them.")
     endif()
-    if(NOT value MATCHES "^([-0-9 +]|·)+$")
+    if(NOT value MATCHES "${board_phone_pattern}")
         message(FATAL_ERROR "${variable} is \"${value}\": ${rule_characters}.")
     endif()
     # The middle dot is two bytes in the cache and one cell on the screen.
@@ -33,5 +46,6 @@ function(zyke_check_board_phone variable longest row)
     endif()
 endfunction()
 
-zyke_check_board_phone(BOARD_PHONE_NATIONAL 58 15)
-zyke_check_board_phone(BOARD_PHONE_INTERNATIONAL 16 18)
+zyke_check_board_phone(BOARD_PHONE_NATIONAL ${board_phone_national_longest} ${board_phone_national_row})
+zyke_check_board_phone(BOARD_PHONE_INTERNATIONAL ${board_phone_international_longest}
+                       ${board_phone_international_row})

@@ -1,8 +1,9 @@
 #include "app/program.h"
 #include "pc/pc.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    pc_read_command_line(argc, argv);
     pc_start();
     run_program();
 }

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::uint16_t eight_pixel_font = 0x100;
 
+// The text modes of a colour or monochrome adapter; opening the console and setting a mode fall
+// back to mode 3 from any other.
 bool is_text_mode(std::uint8_t mode_number)
 {
     return mode_number <= 3 || mode_number == 7;
@@ -111,7 +113,7 @@ void close_console()
 void set_text_mode(std::uint16_t mode)
 {
     std::uint8_t mode_number = static_cast<std::uint8_t>(mode & 0xFF);
-    if (!(mode_number == 7 || mode_number < 4)) mode_number = 3;
+    if (!is_text_mode(mode_number)) mode_number = 3;
     pc_set_video_mode(mode_number);
     if ((mode >> 8) != 0) pc_load_8x8_font();
     read_back_mode();

@@ -103,6 +103,9 @@ void pc_check_os_break();
 // ---------------------------------------------------------------------------------------------
 // Process.
 
+// Platform: the command line, before anything else. The terminal platform takes none, or
+// "--door32 FILE" (a bulletin board's door); the process ends with status 1 on anything else.
+void pc_read_command_line(int argc, char** argv);
 // Platform: takes the console and terminal over (raw mode, handlers) and finds the display as it
 // is. Without a terminal to run on it ends the process with status 1 before changing anything.
 void pc_start();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pc/cp437.h"
+#include "pc/utf8.h"
 #include "reader/key_names.h"
 
 namespace {
@@ -31,46 +32,10 @@ std::string character_text(std::uint8_t byte)
     return std::string(utf8, static_cast<std::size_t>(count));
 }
 
-// Decodes the UTF-8 sequence at text[at]: its code point and length, or length 0 when the bytes
-// there are not well-formed UTF-8 (overlong forms, surrogates and values above U+10FFFF included).
-struct Decoded {
-    char32_t code_point;
-    std::size_t length;
-};
-
-Decoded decode_utf8(std::string_view text, std::size_t at)
+// The character at text[at], or length 0 where the bytes there are not well-formed UTF-8.
+Utf8Character character_at(std::string_view text, std::size_t at)
 {
-    const auto byte = [&](std::size_t index) { return static_cast<std::uint8_t>(text[index]); };
-    const std::uint8_t lead = byte(at);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    char32_t code_point = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code_point = lead & 0x1Fu;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code_point = lead & 0x0Fu;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code_point = lead & 0x07u;
-        minimum = 0x10000;
-    } else {
-        return {0, 0};
-    }
-    if (text.size() - at < length) return {0, 0};
-    for (std::size_t index = 1; index < length; ++index) {
-        const std::uint8_t next = byte(at + index);
-        if ((next & 0xC0) != 0x80) return {0, 0};
-        code_point = (code_point << 6) | (next & 0x3Fu);
-    }
-    if (code_point < minimum || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-        return {0, 0};
-    }
-    return {code_point, length};
+    return decode_utf8(text.data() + at, text.size() - at);
 }
 
 // Characters that would act on a terminal or break a line of output.
@@ -150,7 +115,7 @@ std::string printable_name(std::string_view name)
 {
     std::string out;
     for (std::size_t at = 0; at < name.size();) {
-        const Decoded decoded = decode_utf8(name, at);
+        const Utf8Character decoded = character_at(name, at);
         if (decoded.length == 0 || is_control(decoded.code_point)) {
             const std::size_t count = decoded.length == 0 ? 1 : decoded.length;
             for (std::size_t index = 0; index < count; ++index) {
@@ -172,7 +137,7 @@ std::string json_string(std::string_view text)
 {
     std::string out = "\"";
     for (std::size_t at = 0; at < text.size();) {
-        const Decoded decoded = decode_utf8(text, at);
+        const Utf8Character decoded = character_at(text, at);
         if (decoded.length == 0) {
             out += "\uFFFD";
             ++at;

@@ -1,14 +1,16 @@
 // Random displays, DAC changes and resizes through the presenter, its updates read back by a
 // terminal (libvterm). After every update that had room to finish, the terminal shows exactly the
 // window of the display that the presenter says it shows, in the display's colours, with the
-// cursor at the display cursor's place and the rest of the terminal blank. Every update, finished
-// or cut short by a small buffer, holds no control byte outside the sequences the presenter means
-// to send, and the terminal finds nothing in it that it does not know.
+// cursor at the display cursor's place, the rest of the terminal black, and on a terminal smaller
+// than the display the notice on its last row. Every update, finished or cut short by a small
+// buffer, holds no control byte outside the sequences the presenter means to send, and the
+// terminal finds nothing in it that it does not know.
 //
 // Input layout: a set-up byte (bits 0-1 the colour depth, bit 2 the raw CP437 form, bits 3-4 the
 // start mode), then operations: an operation byte whose low 3 bits pick the operation, and the
 // bytes it takes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -149,20 +151,45 @@ bool colour_matches(const TerminalColour& shown_colour, std::uint8_t text_colour
     return false;
 }
 
+bool rgb_matches(const TerminalColour& shown_colour, int red, int green, int blue, ColourDepth depth)
+{
+    const auto r = static_cast<std::uint8_t>(red), g = static_cast<std::uint8_t>(green),
+               b = static_cast<std::uint8_t>(blue);
+    switch (depth) {
+        case ColourDepth::truecolour:
+            return !shown_colour.is_default && shown_colour.index < 0 && shown_colour.red == red &&
+                   shown_colour.green == green && shown_colour.blue == blue;
+        case ColourDepth::indexed256:
+            return shown_colour.index == nearest_xterm_256(r, g, b);
+        case ColourDepth::ansi16:
+            return shown_colour.index == nearest_ansi_16(r, g, b);
+    }
+    return false;
+}
+
 void check_terminal_shows_display(const VtermScreen& screen, ColourDepth depth, GlyphEncoding encoding)
 {
     check(screen.unhandled().empty());
     const int columns = pc_display.columns;
     const int rows = pc_display.rows;
-    check(shown.window_rows == std::min(rows, screen.rows()));
+    // A terminal smaller than the display gives its last row to the notice (when it has two).
+    const bool notice = screen.rows() >= 2 && (screen.rows() < rows || screen.columns() < columns);
+    const int above_notice = screen.rows() - (notice ? 1 : 0);
+    check(shown.notice == notice);
+    check(shown.window_rows == std::min(rows, above_notice));
     check(shown.window_columns == std::min(columns, screen.columns()));
     check(shown.window_top >= 0 && shown.window_top + shown.window_rows <= rows);
     check(shown.window_left >= 0 && shown.window_left + shown.window_columns <= columns);
     for (int row = 0; row < screen.rows(); ++row) {
         for (int column = 0; column < screen.columns(); ++column) {
             const TerminalCell cell = screen.cell(row, column);
-            if (row >= shown.window_rows || column >= shown.window_columns) {
-                check(cell.text == " " && cell.background.is_default);
+            if (row >= above_notice) {  // the notice: black on light grey
+                check(rgb_matches(cell.background, 170, 170, 170, depth));
+                check(rgb_matches(cell.foreground, 0, 0, 0, depth));
+                continue;
+            }
+            if (row >= shown.window_rows || column >= shown.window_columns) {  // the black border
+                check(cell.text == " " && rgb_matches(cell.background, 0, 0, 0, depth));
                 continue;
             }
             const std::size_t at = (static_cast<std::size_t>(shown.window_top + row) * pc_display.columns +
@@ -176,10 +203,13 @@ void check_terminal_shows_display(const VtermScreen& screen, ColourDepth depth, 
             check(cell.blink == ((attribute & 0x80) != 0));
         }
     }
-    // The cursor on the display cursor's cell, inside the window, and shown.
+    // The cursor on the display cursor's cell, inside the window (a cursor still at home while the
+    // window waits at the display's foot, on the window's nearest cell), and shown.
     check(screen.cursor_visible());
-    check(screen.cursor_row() == pc_display.cursor_row - 1 - shown.window_top);
-    check(screen.cursor_column() == pc_display.cursor_column - 1 - shown.window_left);
+    check(screen.cursor_row() ==
+          std::clamp(pc_display.cursor_row - 1 - shown.window_top, 0, shown.window_rows - 1));
+    check(screen.cursor_column() ==
+          std::clamp(pc_display.cursor_column - 1 - shown.window_left, 0, shown.window_columns - 1));
 }
 
 struct Input {

@@ -1,15 +1,19 @@
 #include "support/pty_session.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "support/cp437_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +26,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -62,6 +67,7 @@ std::vector<std::string> environment_of(const PtyOptions& options, const std::st
     if (!options.term.empty()) environment.push_back("TERM=" + options.term);
     if (!options.colorterm.empty()) environment.push_back("COLORTERM=" + options.colorterm);
     if (!options.lang.empty()) environment.push_back("LANG=" + options.lang);
+    if (!options.lc_ctype.empty()) environment.push_back("LC_CTYPE=" + options.lc_ctype);
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LLVM_PROFILE_FILE"}) {
         if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
     }
@@ -183,6 +189,11 @@ TemporaryDirectory::~TemporaryDirectory()
 PtySession::PtySession(PtyOptions options) : options_(std::move(options))
 {
     screen_ = std::make_unique<VtermScreen>(options_.rows, options_.columns, options_.screen_utf8);
+    screen_->on_answer([this](std::string_view bytes) { made_replies_.append(bytes); });
+    if (options_.connect_port != 0) {
+        connect_to_board();
+        return;
+    }
     if (options_.program.empty()) options_.program = program_under_test();
     directory_ = options_.working_directory;
     if (directory_.empty()) {
@@ -254,6 +265,22 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
     if (stderr_pipe_ >= 0) set_flags(stderr_pipe_, O_NONBLOCK);
 }
 
+void PtySession::connect_to_board()
+{
+    master_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(options_.connect_port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (master_ < 0 || connect(master_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ADD_FAILURE() << "connecting to the board on port " << options_.connect_port << ": "
+                      << std::strerror(errno);
+        close_if_open(master_);
+        return;
+    }
+    set_flags(master_, O_NONBLOCK);
+}
+
 PtySession::~PtySession()
 {
     if (pid_ > 0 && !reaped_) {
@@ -271,8 +298,46 @@ PtySession::~PtySession()
     }
 }
 
+void PtySession::serve_replies(bool all_now)
+{
+    std::string made = std::exchange(made_replies_, std::string());
+    if (!made.empty() && options_.replies != PtyOptions::Replies::never) {
+        const Clock::duration delay =
+            options_.replies == PtyOptions::Replies::late ? options_.answer_delay : 0ms;
+        replies_.push_back(Reply{Clock::now() + delay, std::move(made)});
+    }
+    while (!replies_.empty() && master_ >= 0 && (all_now || replies_.front().due <= Clock::now())) {
+        std::string& bytes = replies_.front().bytes;
+        const ssize_t written = write(master_, bytes.data(), bytes.size());
+        if (written <= 0) return;  // the program's input is full: the rest goes next time
+        bytes.erase(0, static_cast<std::size_t>(written));
+        if (bytes.empty()) replies_.erase(replies_.begin());
+    }
+}
+
+void PtySession::send_replies_now()
+{
+    serve_replies(true);
+}
+
+std::size_t PtySession::unread_input() const
+{
+    // In canonical mode (a shell's, after the program) only whole lines count as readable; an
+    // answer has no newline. For the count, every byte counts.
+    termios mode{};
+    if (slave_ < 0 || tcgetattr(slave_, &mode) != 0) return 0;
+    termios counting = mode;
+    counting.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    tcsetattr(slave_, TCSANOW, &counting);
+    int count = 0;
+    const bool counted = ioctl(slave_, FIONREAD, &count) == 0;
+    tcsetattr(slave_, TCSANOW, &mode);
+    return counted ? static_cast<std::size_t>(count) : 0;
+}
+
 std::size_t PtySession::pump(std::chrono::milliseconds wait)
 {
+    serve_replies(false);
     if (master_ < 0) {
         if (wait > 0ms) std::this_thread::sleep_for(wait);
         return 0;
@@ -309,10 +374,15 @@ std::size_t PtySession::pump(std::chrono::milliseconds wait)
         const std::size_t count = static_cast<std::size_t>(got);
         taken += count;
         terminal_output_.append(buffer, count);
-        screen_->feed(std::string_view(buffer, count));
+        if (options_.screen_cp437) {
+            screen_->feed(cp437_as_utf8(std::string_view(buffer, count)));
+        } else {
+            screen_->feed(std::string_view(buffer, count));
+        }
         if (read_rate_ != 0) rate_bytes_ += count;
         if (on_output_) on_output_();
     }
+    serve_replies(false);
     return taken;
 }
 
@@ -340,8 +410,16 @@ void PtySession::send(std::string_view bytes)
 
 void PtySession::type(std::string_view text, std::chrono::milliseconds gap)
 {
-    for (const char c : text) {
-        send(std::string_view(&c, 1));
+    // A key is one write: a terminal never puts its answers inside a typed UTF-8 character.
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 1;
+        if (static_cast<unsigned char>(text[at]) >= 0xC0) {
+            while (at + length < text.size() &&
+                   (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+                ++length;
+        }
+        send(text.substr(at, length));
+        at += length;
         const Clock::time_point until = Clock::now() + gap;
         do pump(gap);
         while (Clock::now() < until);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -201,6 +202,21 @@ const Family families[] = {
          {"Del", {"\033[3~", "\033[3$", "\033[3^", "\033\033[3~"}},
          {"Tab", {"\t", "\033[Z", nullptr, "\033\t"}},
      }},
+    // Its Delete sends 0x7F, which stays Backspace, as every Unix terminal means it.
+    {"SyncTERM",
+     {
+         {"F1", {"\033[11~", nullptr, nullptr, nullptr}},  {"F2", {"\033[12~", nullptr, nullptr, nullptr}},
+         {"F3", {"\033[13~", nullptr, nullptr, nullptr}},  {"F4", {"\033[14~", nullptr, nullptr, nullptr}},
+         {"F5", {"\033[15~", nullptr, nullptr, nullptr}},  {"F6", {"\033[17~", nullptr, nullptr, nullptr}},
+         {"F7", {"\033[18~", nullptr, nullptr, nullptr}},  {"F8", {"\033[19~", nullptr, nullptr, nullptr}},
+         {"F9", {"\033[20~", nullptr, nullptr, nullptr}},  {"F10", {"\033[21~", nullptr, nullptr, nullptr}},
+         {"F11", {"\033[23~", nullptr, nullptr, nullptr}}, {"F12", {"\033[24~", nullptr, nullptr, nullptr}},
+         {"Home", {"\033[H", nullptr, nullptr, nullptr}},  {"Up", {"\033[A", nullptr, nullptr, nullptr}},
+         {"PgUp", {"\033[V", nullptr, nullptr, nullptr}},  {"Left", {"\033[D", nullptr, nullptr, nullptr}},
+         {"Right", {"\033[C", nullptr, nullptr, nullptr}}, {"End", {"\033[K", nullptr, nullptr, nullptr}},
+         {"Down", {"\033[B", nullptr, nullptr, nullptr}},  {"PgDn", {"\033[U", nullptr, nullptr, nullptr}},
+         {"Ins", {"\033[@", nullptr, nullptr, nullptr}},   {"Tab", {"\t", "\033[Z", nullptr, nullptr}},
+     }},
 };
 
 const PcKey& pc_key(const char* name)
@@ -223,6 +239,32 @@ TEST(KeyParserTest, EveryTerminalFamilySendsThePcKeys)
                 const std::string want = expected({pc_key(row.key).codes[column]});
                 EXPECT_EQ(keys_from(sends), want);
                 EXPECT_EQ(keys_byte_by_byte(sends), want);
+            }
+        }
+    }
+}
+
+// One table for every terminal works only while no two families send the same bytes for
+// different keys.
+TEST(KeyParserTest, NoSequenceStandsForTwoKeys)
+{
+    struct Use {
+        std::string family;
+        std::string key;
+    };
+    std::vector<std::pair<std::string, Use>> seen;
+    for (const Family& family : families) {
+        for (const FamilyRow& row : family.rows) {
+            for (int column = 0; column < 4; ++column) {
+                if (row.sends[column] == nullptr) continue;
+                const std::string key = std::string(column_names[column]) + "+" + row.key;
+                for (const auto& [sends, use] : seen) {
+                    if (sends == row.sends[column] && use.key != key) {
+                        ADD_FAILURE() << family.name << " " << key << " sends what " << use.family << " "
+                                      << use.key << " sends: " << testing::PrintToString(sends);
+                    }
+                }
+                seen.push_back({row.sends[column], Use{family.name, key}});
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/cp437.h"
@@ -422,6 +423,29 @@ TEST_F(PresenterTest, EveryFadeStepKeepsTheWholeScreenRight)
     }
 }
 
+// A board's caller draws code page 437 whole: the upper half goes out byte for byte, accents and
+// all, while C0, DEL and 0xFF (telnet's IAC; blank in CP437 anyway) still go out as spaces.
+TEST_F(PresenterTest, ABoardsCallerGetsTheUpperHalfAsItIs)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        put_cell(1 + byte / 64, 1 + byte % 64, static_cast<std::uint8_t>(byte), 0x07);
+    }
+    std::string text;
+    for (const TerminalPiece& piece :
+         split_terminal_output(present(ColourDepth::ansi16, GlyphEncoding::cp437_board))) {
+        if (piece.kind != TerminalPiece::Kind::csi) text += piece.bytes;
+    }
+    std::string expected;
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool control = byte < 0x20 || byte == 0x7F || byte == 0xFF;
+        expected += control ? ' ' : static_cast<char>(byte);
+    }
+    // A full redraw sends each row whole, 80 cells: the 64 bytes, then blanks.
+    std::string drawn;
+    for (std::size_t row = 0; row < 4; ++row) drawn += text.substr(row * 80, 64);
+    EXPECT_EQ(drawn, expected);
+}
+
 class ControlBytesTest : public PresenterTest, public ::testing::WithParamInterface<GlyphEncoding> {};
 
 TEST_P(ControlBytesTest, NoCellByteReachesTheTerminalAsAControl)
@@ -741,26 +765,33 @@ TEST_F(PresenterTest, InvalidateAndResizeRedrawEverything)
     expect_terminal_shows_display(*smaller, ColourDepth::truecolour, GlyphEncoding::utf8);
 }
 
+// The parts of an update too big for the buffer, the black border and the notice included
+// (on a larger and a smaller terminal), each part well formed and the whole right at the end.
 TEST_F(PresenterTest, AnUpdateTooBigForTheBufferGoesOutInWellFormedParts)
 {
-    fill_busy_screen();
-    pc_set_cursor(12, 7);
-    const auto vt = terminal(25, 80);
-    char small[300];
-    int parts = 0;
-    for (;;) {
-        const std::size_t length =
-            present_display(*shown, ColourDepth::truecolour, GlyphEncoding::utf8, small, sizeof small);
-        if (length == 0) break;
-        ASSERT_LE(length, sizeof small);
-        const std::string part(small, length);
-        ASSERT_EQ(part.rfind(sync_begin, 0), 0u);
-        ASSERT_EQ(part.substr(part.size() - std::string(update_end).size()), update_end);
-        vt->feed(part);
-        ASSERT_LT(++parts, 1000);
+    for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{60, 130}, std::pair{20, 60}}) {
+        SCOPED_TRACE(testing::Message() << columns << "x" << rows);
+        SetUp();
+        presenter_reset(*shown, static_cast<std::uint16_t>(rows), static_cast<std::uint16_t>(columns));
+        fill_busy_screen();
+        pc_set_cursor(12, 7);
+        const auto vt = terminal(rows, columns);
+        char small[300];
+        int parts = 0;
+        for (;;) {
+            const std::size_t length =
+                present_display(*shown, ColourDepth::truecolour, GlyphEncoding::utf8, small, sizeof small);
+            if (length == 0) break;
+            ASSERT_LE(length, sizeof small);
+            const std::string part(small, length);
+            ASSERT_EQ(part.rfind(sync_begin, 0), 0u);
+            ASSERT_EQ(part.substr(part.size() - std::string(update_end).size()), update_end);
+            vt->feed(part);
+            ASSERT_LT(++parts, 1000);
+        }
+        EXPECT_GT(parts, 10);
+        expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8);
     }
-    EXPECT_GT(parts, 10);
-    expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8);
 }
 
 TEST_F(PresenterTest, TheLargestUpdateFitsTheAdvertisedBuffer)

@@ -1,5 +1,7 @@
 #include "screen_crunch/phone_numbers.h"
 
+#include "screen_crunch/board_phone_rule.h"
+
 namespace {
 
 constexpr std::uint8_t dark_grey = 0x08;
@@ -8,8 +10,14 @@ constexpr std::uint8_t white = 0x0F;
 
 bool allowed_character(std::uint8_t character)
 {
-    return (character >= '0' && character <= '9') || character == ' ' || character == '+' ||
-           character == '-' || character == middle_dot;
+    static const std::string allowed = utf8_to_cp437(board_phone_characters, "cmake/board_phone_rule.cmake");
+    return allowed.find(static_cast<char>(character)) != std::string::npos;
+}
+
+// The longest number of this form that the rule lets the configure step accept.
+std::size_t rule_longest(PhoneForm form)
+{
+    return form == PhoneForm::national ? board_phone_national_longest : board_phone_international_longest;
 }
 
 const char* form_name(PhoneForm form)
@@ -35,7 +43,7 @@ std::string phone_number_problem(std::string_view number, std::size_t room)
     if (number.empty()) return "it is empty";
     for (const char c : number) {
         if (!allowed_character(static_cast<std::uint8_t>(c))) {
-            return "it may hold only digits, spaces, \"+\", \"-\" and middle dots";
+            return std::string("it may hold only ") + board_phone_characters_in_words;
         }
     }
     if (number.size() + 2 > room) {
@@ -105,6 +113,17 @@ void place_phone_numbers(ScreenSource& source, std::string_view national, std::s
             if (cell.character != ' ' && cell.attribute != drawn_attributes[k]) {
                 throw SourceError(where + ": the drawn number's colours are not the ones its rule gives");
             }
+        }
+
+        // The configure step refuses numbers by the same rule; the row must leave just the room
+        // the rule counts on, with a blank beside each line.
+        if (width - prefix_length != rule_longest(slot.form) + 2) {
+            throw SourceError(
+                where + ": the row has room for a number of " +
+                std::to_string(width - prefix_length >= 2 ? width - prefix_length - 2 : 0) +
+                " characters, and the rule for the board's numbers (cmake/board_phone_rule.cmake) "
+                "counts on " +
+                std::to_string(rule_longest(slot.form)));
         }
 
         const std::string_view number = slot.form == PhoneForm::national ? national : international;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "pc/cp437.h"
+#include "pc/utf8.h"
 
 namespace {
 
@@ -158,46 +159,6 @@ NumberSlot parse_number_line(std::string_view line, const std::vector<std::strin
 }
 
 // Decodes one UTF-8 character at text[at]; advances at. Returns -1 for bytes that are not UTF-8.
-long next_code_point(std::string_view text, std::size_t& at)
-{
-    const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-    const unsigned char lead = byte(at);
-    int extra = 0;
-    long code_point = 0;
-    if (lead < 0x80) {
-        code_point = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        code_point = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        code_point = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        code_point = lead & 0x07;
-    } else {
-        return -1;
-    }
-    if (at + static_cast<std::size_t>(extra) >= text.size()) return -1;
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char follow = byte(at + static_cast<std::size_t>(k));
-        if ((follow & 0xC0) != 0x80) return -1;
-        code_point = code_point << 6 | (follow & 0x3F);
-    }
-    at += static_cast<std::size_t>(extra) + 1;
-    return code_point;
-}
-
-int cp437_of(long code_point)
-{
-    // Cell value 0 is drawn as a blank too; a space is always 32.
-    if (code_point == ' ') return ' ';
-    for (int byte = 1; byte < 256; ++byte) {
-        if (static_cast<long>(cp437_to_unicode[byte]) == code_point) return byte;
-    }
-    return -1;
-}
-
 std::string describe_code_point(long code_point)
 {
     char text[16];
@@ -212,11 +173,13 @@ std::string utf8_to_cp437(std::string_view text, const std::string& where)
     std::string bytes;
     std::size_t at = 0;
     while (at < text.size()) {
-        const long code_point = next_code_point(text, at);
-        if (code_point < 0) fail(where, "the text is not UTF-8");
+        const Utf8Character character = decode_utf8(text.data() + at, text.size() - at);
+        if (character.length == 0) fail(where, "the text is not UTF-8");
+        at += character.length;
+        const char32_t code_point = character.code_point;
         if (code_point == '\t') fail(where, "a tab has no column of its own: use spaces");
-        const int byte = cp437_of(code_point);
-        if (byte < 0) fail(where, describe_code_point(code_point) + " is not in code page 437");
+        const std::uint8_t byte = unicode_to_cp437(code_point);
+        if (byte == 0) fail(where, describe_code_point(code_point) + " is not in code page 437");
         bytes.push_back(static_cast<char>(byte));
     }
     return bytes;

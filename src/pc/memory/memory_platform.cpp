@@ -123,6 +123,8 @@ void pc_beep()
     ++memory_beeps;
 }
 
+void pc_read_command_line(int, char**) {}
+
 void pc_start() {}
 
 void pc_shutdown()

@@ -179,6 +179,11 @@ constexpr LetterKey letter_keys[] = {
     {'R', csi_introducer | ss3_introducer, f3, 0},
     {'S', csi_introducer | ss3_introducer, f4, 0},
     {'Z', csi_introducer, tab, shift},
+    // SyncTERM and the other CTerm terminals of bulletin boards, which no xterm-family key uses.
+    {'K', csi_introducer, end, 0},
+    {'V', csi_introducer, page_up, 0},
+    {'U', csi_introducer, page_down, 0},
+    {'@', csi_introducer, insert, 0},
     // rxvt: Shift with the arrows after CSI, Ctrl after SS3.
     {'a', csi_introducer, up, shift},
     {'b', csi_introducer, down, shift},
@@ -327,6 +332,8 @@ bool sequence_entry(const KeyParser& parser, std::uint8_t final_byte, std::uint1
     }
     for (const NumberFinal& row : number_finals) {
         if (row.final_byte != final_byte) continue;
+        // CSI @ without a number is CTerm's Insert; rxvt's Ctrl+Shift form always has one.
+        if (final_byte == '@' && parser.parameter_count == 0) break;
         if (!csi) return false;
         if (final_byte == '~' && parameter(parser, 0) == 27 && parser.parameter_count == 3) {
             return character_key_entry(parameter(parser, 2), modifiers | modifier_bits(parameter(parser, 1)),
@@ -383,22 +390,6 @@ constexpr Step taken_answer(TerminalAnswerKind kind)
     return {true, false, 0, kind};
 }
 
-// UTF-8 lead bytes: how many continuation bytes follow and the range of the first one, which
-// rules out overlong forms, surrogates and code points past U+10FFFF.
-struct Utf8Lead {
-    std::uint8_t first;
-    std::uint8_t last;
-    std::uint8_t continuation_bytes;
-    std::uint8_t lower;
-    std::uint8_t upper;
-};
-
-constexpr Utf8Lead utf8_leads[] = {
-    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
-    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
-    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
-};
-
 void begin_sequence(KeyParser& parser, KeyParserState state, bool alt_prefix)
 {
     parser.state = state;
@@ -419,28 +410,19 @@ Step ground_step(KeyParser& parser, std::uint8_t byte)
     }
     if (byte < 0x80) return taken_key(byte_entry(byte));
     if (parser.cp437_input) return taken_key(byte);  // a character without a key of its own: scan 0
-    for (const Utf8Lead& lead : utf8_leads) {
-        if (byte >= lead.first && byte <= lead.last) {
-            parser.state = KeyParserState::utf8;
-            parser.utf8_remaining = lead.continuation_bytes;
-            parser.utf8_lower = lead.lower;
-            parser.utf8_upper = lead.upper;
-            parser.code_point = byte & (0x7Fu >> lead.continuation_bytes >> 1);
-            return taken_no_key;
-        }
-    }
-    return taken_no_key;  // a stray continuation byte or one that UTF-8 never uses
+    // A lead byte begins a character; a stray continuation byte or one that UTF-8 never uses is
+    // dropped.
+    if (utf8_start(parser.utf8, byte) == Utf8Step::more) parser.state = KeyParserState::utf8;
+    return taken_no_key;
 }
 
 Step utf8_step(KeyParser& parser, std::uint8_t byte)
 {
-    if (byte < parser.utf8_lower || byte > parser.utf8_upper) return ground_step(parser, byte);
-    parser.code_point = (parser.code_point << 6) | (byte & 0x3Fu);
-    parser.utf8_lower = 0x80;
-    parser.utf8_upper = 0xBF;
-    if (--parser.utf8_remaining != 0) return taken_no_key;
+    const Utf8Step step = utf8_continue(parser.utf8, byte);
+    if (step == Utf8Step::refused) return ground_step(parser, byte);
+    if (step == Utf8Step::more) return taken_no_key;
     parser.state = KeyParserState::ground;
-    const std::uint8_t character = unicode_to_cp437(parser.code_point);
+    const std::uint8_t character = unicode_to_cp437(parser.utf8.code_point);
     return character != 0 ? taken_key(character) : taken_no_key;
 }
 

@@ -31,6 +31,7 @@
 #include <cstdint>
 
 #include "pc/terminal/terminal_answer.h"
+#include "pc/utf8.h"
 
 // Keys use at most three parameters; answers (a device attributes report) use more.
 inline constexpr std::size_t key_parser_max_parameters = terminal_answer_max_parameters;
@@ -55,10 +56,7 @@ struct KeyParser {
     std::uint8_t digit_count;  // digits in the sequence, so that CSI 0 n is matched exactly
     std::uint8_t parameter_count;
     std::uint32_t parameters[key_parser_max_parameters];
-    std::uint8_t utf8_remaining;  // continuation bytes still to come
-    std::uint8_t utf8_lower;      // the range the next continuation byte must be in
-    std::uint8_t utf8_upper;
-    std::uint32_t code_point;
+    Utf8Decoder utf8;  // the character whose bytes are still coming
     // The terminal types code page 437 bytes, not UTF-8: every byte from 0x80 up is the PC
     // character of that number (0x82 is é), as an 8-bit terminal of the bulletin-board kind sends.
     bool cp437_input;
@@ -71,6 +69,7 @@ struct KeyParseResult {
     TerminalAnswer answer;  // kind none for keys
 };
 
+// Between keys, reading UTF-8.
 void key_parser_reset(KeyParser& parser);
 
 // How the terminal types characters beyond ASCII from here on: as code page 437 bytes, or as

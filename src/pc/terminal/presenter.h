@@ -45,13 +45,16 @@
 #include "pc/pc.h"
 
 enum class ColourDepth : std::uint8_t { truecolour, indexed256, ansi16 };
-enum class GlyphEncoding : std::uint8_t { utf8, cp437 };
+// utf8: the pictures as Unicode. cp437: the raw bytes for an 8-bit terminal, where 0x80-0x9F
+// are C1 controls. cp437_board: the raw bytes for a bulletin board's caller (SyncTERM and its
+// kin draw the whole upper half as code page 437; no C1 there).
+enum class GlyphEncoding : std::uint8_t { utf8, cp437, cp437_board };
 
 inline constexpr std::size_t presenter_max_cells = pc_cell_memory_bytes / 2;
 
-// The black border and the notice of a full redraw are drawn as far as this allows: every cell
-// of a terminal of up to 1024 x 256 cells, with a move and an SGR for each of its rows. A larger
-// terminal keeps its default background beyond that.
+// Room for the black border and the notice of a full redraw: every cell of a terminal of up to
+// 1024 x 256 cells, with a move and an SGR for each of its rows. A larger terminal gets the rest
+// of its border in the updates that follow.
 inline constexpr std::size_t presenter_border_max_bytes = 1024 * 256 + 256 * 64;
 
 // Room for the largest update: every cell with a move, a full SGR and a 3-byte glyph, a CUP for
@@ -93,7 +96,9 @@ struct TerminalShown {
     int window_columns;
     int cursor_row;  // the terminal's cursor, 1-based; 0 where it is not known
     int cursor_column;
-    bool notice;  // the terminal's last row holds the notice of a window too small
+    bool notice;            // the terminal's last row holds the notice of a window too small
+    int border_rows_drawn;  // the rows whose border is out since the last full redraw
+    bool notice_drawn;
     bool ending;  // the last update of a run: no notice, the window takes the whole terminal
     // Whether the emulated cursor has left home since mode change number cursor_mode_changes
     // (kept over resizes and redraws: only a mode change brings the cursor home).

@@ -5,6 +5,11 @@
 
 #include <csignal>
 
+// What a fatal signal does to give the terminal back, with async-signal-safe calls only, before
+// the default action; without one, line_emergency_restore.
+using SignalsFatalRestore = void (*)();
+void signals_set_fatal_restore(SignalsFatalRestore restore);
+
 // Installs the handlers, remembering the ones in force.
 void signals_install();
 // Puts the remembered handlers back.
@@ -15,6 +20,9 @@ int signals_wake_descriptor();
 // Empties the wake-up pipe.
 void signals_drain_wake();
 
-// Set by SIGWINCH and SIGCONT; taken (and cleared) by the main thread.
+// Set by SIGWINCH, SIGCONT and SIGTSTP; taken (and cleared) by the main thread.
 bool signals_take_resize();
 bool signals_take_continue();
+bool signals_take_stop();
+// Clears the three flags: a fresh run, for tests.
+void signals_reset_flags();

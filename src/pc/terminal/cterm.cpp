@@ -1,0 +1,12 @@
+#include "pc/terminal/cterm.h"
+
+bool answer_names_cterm(const TerminalAnswer& answer)
+{
+    static constexpr std::uint32_t cterm[] = {'C', 'T', 'e', 'r', 'm'};
+    if (answer.kind != TerminalAnswerKind::device_attributes || answer.prefix != '=') return false;
+    if (answer.parameter_count < sizeof cterm / sizeof cterm[0]) return false;
+    for (std::size_t i = 0; i < sizeof cterm / sizeof cterm[0]; ++i) {
+        if (answer.parameters[i] != cterm[i]) return false;
+    }
+    return true;
+}

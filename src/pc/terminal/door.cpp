@@ -1,0 +1,142 @@
+#include "pc/terminal/door.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/pc.h"
+#include "pc/terminal/door32_file.h"
+
+DoorSettings door_settings;
+
+namespace {
+
+constexpr std::size_t drop_file_max_bytes = 4096;  // eleven short lines; a board writes far less
+constexpr std::size_t path_max_bytes = 4096;
+
+[[noreturn]] void refuse(const char* text)
+{
+    char line[path_max_bytes + 256];
+    const int length = std::snprintf(line, sizeof line, "zykeapp: %s\n", text);
+    if (length > 0) {
+        const std::size_t size = static_cast<std::size_t>(length) < sizeof line
+                                     ? static_cast<std::size_t>(length)
+                                     : sizeof line - 1;
+        const ssize_t ignored = write(STDERR_FILENO, line, size);
+        (void)ignored;
+    }
+    std::exit(1);
+}
+
+[[noreturn]] void refuse_file(const char* path, unsigned line, const char* what)
+{
+    char text[path_max_bytes + 200];
+    if (line == 0) {
+        std::snprintf(text, sizeof text, "%s: %s", path, what);
+    } else {
+        std::snprintf(text, sizeof text, "%s, line %u: %s", path, line, what);
+    }
+    refuse(text);
+}
+
+// Boards write DOOR32.SYS and door32.sys alike: when the name given is not there, an entry of
+// its folder that differs only in case is the file.
+int open_any_case(const char* path, char* found, std::size_t found_size)
+{
+    std::snprintf(found, found_size, "%s", path);
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor >= 0 || errno != ENOENT) return descriptor;
+    const int saved_errno = errno;
+
+    char folder[path_max_bytes];
+    std::snprintf(folder, sizeof folder, "%s", path);
+    char* slash = std::strrchr(folder, '/');
+    const char* name = path;
+    if (slash != nullptr) {
+        name = path + (slash - folder) + 1;
+        if (slash == folder) {
+            slash[1] = '\0';
+        } else {
+            *slash = '\0';
+        }
+    } else {
+        std::snprintf(folder, sizeof folder, ".");
+    }
+    DIR* directory = opendir(folder);
+    if (directory == nullptr) {
+        errno = saved_errno;
+        return -1;
+    }
+    int result = -1;
+    while (const dirent* entry = readdir(directory)) {
+        if (!door32_same_name(entry->d_name, name)) continue;
+        std::snprintf(found, found_size, "%s/%s", std::strcmp(folder, "/") == 0 ? "" : folder, entry->d_name);
+        result = open(found, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        break;
+    }
+    closedir(directory);
+    if (result < 0) errno = saved_errno;
+    return result;
+}
+
+void read_drop_file(const char* path)
+{
+    char found[path_max_bytes];
+    const int descriptor = open_any_case(path, found, sizeof found);
+    if (descriptor < 0) refuse_file(path, 0, std::strerror(errno));
+    char bytes[drop_file_max_bytes];
+    std::size_t length = 0;
+    while (length < sizeof bytes) {
+        const ssize_t got = read(descriptor, bytes + length, sizeof bytes - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) refuse_file(found, 0, std::strerror(errno));
+        if (got == 0) break;
+        length += static_cast<std::size_t>(got);
+    }
+    close(descriptor);
+
+    Door32Info info{};
+    Door32Problem problem{};
+    if (!parse_door32(bytes, length, info, problem)) refuse_file(found, problem.line, problem.what);
+
+    door_settings.active = true;
+    door_settings.minutes_left = info.minutes_left;
+    door_settings.ascii_only = info.emulation == 0;
+    if (info.comm_type == 2 && info.handle >= 0) {
+        struct stat status {};
+        if (fstat(info.handle, &status) != 0 || !S_ISSOCK(status.st_mode)) {
+            char what[96];
+            std::snprintf(what, sizeof what, "the comm handle %d is not an open socket of this process",
+                          static_cast<int>(info.handle));
+            refuse_file(found, 2, what);
+        }
+        door_settings.socket_line = true;
+        door_settings.socket = info.handle;
+    }
+}
+
+}  // namespace
+
+void door_read_command_line(int argc, char** argv)
+{
+    door_settings = DoorSettings{};
+    door_settings.socket = -1;
+    if (argc <= 1) return;
+    if (argc == 3 && std::strcmp(argv[1], "--door32") == 0 && argv[2][0] != '\0') {
+        if (std::strlen(argv[2]) >= path_max_bytes) refuse("the drop file's name is too long");
+        read_drop_file(argv[2]);
+        return;
+    }
+    refuse("usage: zykeapp [--door32 DOOR32.SYS]");
+}
+
+void pc_read_command_line(int argc, char** argv)
+{
+    door_read_command_line(argc, argv);
+}

@@ -1,0 +1,86 @@
+// What a sysop sees when the door cannot run: one line on standard error (the board's log)
+// naming the drop file and its line, status 1, and the caller's terminal untouched. A caller
+// whose terminal speaks plain ASCII is told so on the line.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/app_screen.h"
+#include "support/board.h"
+
+namespace {
+
+struct RefusalCase {
+    const char* what;
+    std::string file_name;  // written into the folder; empty: none
+    std::string content;
+    std::vector<std::string> arguments;  // after the program's name; {} for --door32 <folder>/DOOR32.SYS
+    std::string error;                   // standard error, with FOLDER for the folder's path
+};
+
+std::string replaced(std::string text, const std::string& folder)
+{
+    const std::size_t at = text.find("FOLDER");
+    if (at != std::string::npos) text.replace(at, 6, folder);
+    return text;
+}
+
+TEST(DoorRefusal, ABadCommandLineOrDropFileIsOneLineAndStatusOne)
+{
+    const RefusalCase cases[] = {
+        {"no drop file", "", "", {}, "zykeapp: FOLDER/DOOR32.SYS: No such file or directory\n"},
+        {"a short drop file",
+         "DOOR32.SYS",
+         "0\r\n-1\r\n38400\r\n",
+         {},
+         "zykeapp: FOLDER/DOOR32.SYS, line 4: the file ends before this line\n"},
+        {"garbled minutes",
+         "DOOR32.SYS",
+         "0\n-1\n0\nB\n1\nN\nA\n10\nlots\n1\n1\n",
+         {},
+         "zykeapp: FOLDER/DOOR32.SYS, line 9: the minutes left are not a number from 0 to 999999\n"},
+        {"the lower-case name found, and read",
+         "door32.sys",
+         door32_sys({7, -1, 60, 1}),
+         {},
+         "zykeapp: FOLDER/door32.sys, line 1: the comm type is not 0, 1 or 2\n"},
+        {"a socket handle that is not open",
+         "DOOR32.SYS",
+         door32_sys({2, 99, 60, 1}),
+         {},
+         "zykeapp: FOLDER/DOOR32.SYS, line 2: the comm handle 99 is not an open socket of this process\n"},
+        {"--door32 without a file", "", "", {"--door32"}, "zykeapp: usage: zykeapp [--door32 DOOR32.SYS]\n"},
+        {"an unknown option", "", "", {"--dorr32", "x"}, "zykeapp: usage: zykeapp [--door32 DOOR32.SYS]\n"},
+    };
+    for (const RefusalCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        TemporaryDirectory folder;
+        if (!row.file_name.empty()) {
+            ASSERT_TRUE(write_text_file(folder.path(), row.file_name, row.content));
+        }
+        PtyOptions options = synchronet_stdio_door(folder.path());
+        if (!row.arguments.empty()) options.arguments = row.arguments;
+        PtySession app(options);
+        EXPECT_EQ(app.wait_exit(), exited_with(1));
+        EXPECT_EQ(app.standard_error(), replaced(row.error, folder.path()));
+        EXPECT_EQ(app.terminal_output(), "") << "the terminal was touched";
+        EXPECT_TRUE(same_terminal_mode(app.terminal_mode(), app.initial_terminal_mode()));
+        EXPECT_TRUE(app.directory_entries().size() <= 1);
+    }
+}
+
+// Emulation 0: the caller gets one plain line, and nothing else is sent or changed.
+TEST(DoorRefusal, AnAsciiCallerIsToldTheDoorNeedsAnsi)
+{
+    TemporaryDirectory folder;
+    ASSERT_TRUE(write_text_file(folder.path(), "DOOR32.SYS", door32_sys({0, -1, 60, 0})));
+    PtySession app(synchronet_stdio_door(folder.path()));
+    EXPECT_EQ(app.wait_exit(), exited_with(1));
+    // The cooked pty turns the line's LF into CR LF.
+    EXPECT_EQ(app.terminal_output(), "Sorry, this door needs an ANSI terminal.\r\r\n");
+    EXPECT_TRUE(same_terminal_mode(app.terminal_mode(), app.initial_terminal_mode()));
+    EXPECT_EQ(app.standard_error(), "");
+}
+
+}  // namespace
