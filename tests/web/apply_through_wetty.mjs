@@ -8,6 +8,11 @@
 // that is already running (the board's recipe) and finds the record in the one directory that the
 // connection added under --applications. --screenshot saves the form, filled in, as a PNG.
 //
+// --time-screens also prints, for each change of screen, the time from the key to the next screen
+// settled over a fade's 64/70 s, as the page sees it (a figure to read, never a pass or fail).
+// --relay-rate BYTES puts zyke_rate_relay (ZYKE_RATE_RELAY) between the browser and its own
+// WeTTY, carrying WeTTY's bytes at that rate a second and holding the rest as a network path does.
+//
 // Environment: ZYKEAPP (the built program), ZYKE_WEB_MODULES (the folder install-modules.sh filled),
 // CHROMIUM (default /usr/bin/chromium).
 
@@ -28,6 +33,8 @@ const { values: options } = parseArgs({
     url: { type: 'string' },
     applications: { type: 'string' },
     screenshot: { type: 'string' },
+    'time-screens': { type: 'boolean', default: false },
+    'relay-rate': { type: 'string' },
   },
 });
 if (options.url !== undefined && options.applications === undefined) {
@@ -136,18 +143,29 @@ function textAt(state, x, y, length) {
 
 const cursorAt = (state, x, y) => state !== null && state.cursor[0] === x && state.cursor[1] === y;
 
+// The texts each screen is known by, as column, row and text.
+const formTexts = [
+  [1, 1, '┌'],
+  [80, 50, '┘'],
+  [29, 4, 'Handle'],
+  [17, 23, 'Any Other Comments'],
+];
+const uploadTexts = [
+  [29, 5, 'That Was The Hard Part'],
+  [33, 24, 'Code ■ KoBaLTiN'],
+];
+const creditsTexts = [
+  [28, 1, 'K o B a L T i N'],
+  [24, 5, 'Z·y·K·ε'],
+];
+const shows = (state, texts) => texts.every(([x, y, t]) => textAt(state, x, y, [...t].length) === t);
+
 const introShown = (s) =>
   textAt(s, 21, 19, 39) === 'ZyKE Productions Membership Application' &&
   textAt(s, 24, 25, 33) === '-=≡> Kick·Any·Key·To·Proceed <≡=-';
-const formShown = (s) =>
-  textAt(s, 1, 1, 1) === '┌' &&
-  textAt(s, 80, 50, 1) === '┘' &&
-  textAt(s, 29, 4, 6) === 'Handle' &&
-  textAt(s, 17, 23, 18) === 'Any Other Comments';
-const uploadShown = (s) =>
-  textAt(s, 29, 5, 22) === 'That Was The Hard Part' && textAt(s, 33, 24, 15) === 'Code ■ KoBaLTiN';
-const creditsShown = (s) =>
-  textAt(s, 28, 1, 15) === 'K o B a L T i N' && textAt(s, 24, 5, 7) === 'Z·y·K·ε';
+const formShown = (s) => shows(s, formTexts);
+const uploadShown = (s) => shows(s, uploadTexts);
+const creditsShown = (s) => shows(s, creditsTexts);
 
 function screenText(state) {
   if (state === null) return '(no terminal on the page)';
@@ -282,7 +300,20 @@ async function startWetty() {
     if (Date.now() > deadline) fail(`WeTTY did not answer on ${url}:\n${wetty.output()}`);
     await sleep(100);
   }
-  return { url, applications, wetty };
+  if (options['relay-rate'] === undefined) return { url, applications, wetty };
+  const relay = startProcess(
+    requiredEnvironment('ZYKE_RATE_RELAY'),
+    ['--to', String(port), '--rate', options['relay-rate']],
+    process.env,
+  );
+  let relayPort = null;
+  while (relayPort === null) {
+    relayPort = /^(\d+)\n/.exec(relay.output())?.[1] ?? null;
+    if (relay.child.exitCode !== null) fail(`the relay ended at start:\n${relay.output()}`);
+    if (Date.now() > deadline) fail('the relay never said its port');
+    await sleep(20);
+  }
+  return { url: `http://127.0.0.1:${relayPort}${base}`, applications, wetty };
 }
 
 async function startBrowser() {
@@ -350,6 +381,64 @@ function describeDifference(actual, expected) {
   );
 }
 
+// A change of screen timed in the page: from the key's keydown to the first moment, checked after
+// each chunk xterm.js has parsed, at which the next screen shows its texts with the cursor in place.
+const fadeMs = (64 / 70) * 1000;
+const timedChanges = [];
+
+async function pressAndTime(page, cdp, k, name, texts, cursor) {
+  if (!options['time-screens']) return press(page, cdp, k);
+  await page.evaluate(
+    (texts, cursor) => {
+      const term = window.wetty_term;
+      const matches = () => {
+        const b = term.buffer.active;
+        const at = (x, y, length) => {
+          const line = b.getLine(b.viewportY + y - 1);
+          let shown = '';
+          for (let i = 0; i < length; i += 1) shown += line?.getCell(x - 1 + i)?.getChars() || ' ';
+          return shown;
+        };
+        return (
+          texts.every(([x, y, t]) => at(x, y, [...t].length) === t) &&
+          b.cursorX + 1 === cursor[0] &&
+          b.baseY + b.cursorY - b.viewportY + 1 === cursor[1]
+        );
+      };
+      window.zykeChange = { key: null, settled: null, matches };
+      if (window.zykeHooked) return;
+      window.zykeHooked = true;
+      document.addEventListener(
+        'keydown',
+        () => {
+          if (window.zykeChange.key === null) window.zykeChange.key = performance.now();
+        },
+        true,
+      );
+      term.onWriteParsed(() => {
+        const change = window.zykeChange;
+        if (change.key !== null && change.settled === null && change.matches()) change.settled = performance.now();
+      });
+    },
+    texts,
+    cursor,
+  );
+  await press(page, cdp, k);
+  const deadline = Date.now() + screenTimeoutMs;
+  for (;;) {
+    const change = await page.evaluate(() => ({ key: window.zykeChange.key, settled: window.zykeChange.settled }));
+    if (change.settled !== null) {
+      timedChanges.push([name, (change.settled - change.key) / fadeMs]);
+      return;
+    }
+    if (Date.now() > deadline) {
+      const state = await screenState(page);
+      fail(`${name}: the next screen never settled; the page shows:\n${screenText(state)}\ncursor: ${state?.cursor}`);
+    }
+    await sleep(20);
+  }
+}
+
 // Before the last line of comments: the SysOp answer, the Left and the accent as the form echoes
 // them (a key without a character shows its 0 as a blank and its scan code as a letter).
 async function checkFilledForm(page, state) {
@@ -391,11 +480,15 @@ async function run() {
     }
     console.log(`intro shown on a ${state.cols}x${state.rows.length} terminal in the page`);
 
-    await press(page, cdp, key('Space'));
+    await pressAndTime(page, cdp, key('Space'), 'intro -> form', formTexts, [40, 4]);
     await waitForScreen(page, 'the form waiting on the handle', (s) => formShown(s) && cursorAt(s, 40, 4));
     for (const field of fields) {
+      if (field.next === null) {
+        for (const k of field.keys.slice(0, -1)) await press(page, cdp, k);
+        await pressAndTime(page, cdp, field.keys.at(-1), 'form -> upload', uploadTexts, [1, 1]);
+        break;
+      }
       for (const k of field.keys) await press(page, cdp, k);
-      if (field.next === null) break;
       const [x, y] = field.next;
       state = await waitForScreen(page, `the cursor on column ${x}, row ${y}`, (s) => formShown(s) && cursorAt(s, x, y));
       if (y === 25) await checkFilledForm(page, state);
@@ -408,9 +501,13 @@ async function run() {
     }
     console.log(`${record.file}: the ${expected.length} bytes typed`);
 
-    await press(page, cdp, key('Enter'));
+    await pressAndTime(page, cdp, key('Enter'), 'upload -> credits', creditsTexts, [1, 3]);
     state = await waitForScreen(page, 'the credits after the session ended', (s) => creditsShown(s) && s.ended);
     console.log(`credits shown, the page says "${state.message}"`);
+
+    for (const [name, ratio] of timedChanges) {
+      console.log(`${name.padEnd(18)} ${ratio.toFixed(3)}x a fade (key -> next screen settled, over 64/70 s)`);
+    }
 
     if (server.wetty !== undefined) {
       // WeTTY logs how each connection's program ended: zykeapp's own exit status.
