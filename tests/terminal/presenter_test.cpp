@@ -763,6 +763,35 @@ TEST_F(PresenterTest, AnUpdateTooBigForTheBufferGoesOutInWellFormedParts)
     expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8);
 }
 
+// The black border of a larger terminal and the notice of a smaller one are part of a full
+// redraw: cut off by a short buffer, they too come with the updates that follow.
+TEST_F(PresenterTest, ABorderOrNoticeCutShortComesWithTheNextUpdates)
+{
+    const struct {
+        int rows;
+        int columns;
+    } sizes[] = {{40, 100}, {20, 60}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
+        pc_reset_display(3, 25);
+        fill_busy_screen();
+        pc_set_cursor(12, 7);
+        presenter_reset(*shown, static_cast<std::uint16_t>(size.rows),
+                        static_cast<std::uint16_t>(size.columns));
+        const auto vt = terminal(size.rows, size.columns);
+        char small[300];
+        int parts = 0;
+        for (;;) {
+            const std::size_t length =
+                present_display(*shown, ColourDepth::truecolour, GlyphEncoding::utf8, small, sizeof small);
+            if (length == 0) break;
+            vt->feed(std::string(small, length));
+            ASSERT_LT(++parts, 1000);
+        }
+        expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8);
+    }
+}
+
 TEST_F(PresenterTest, TheLargestUpdateFitsTheAdvertisedBuffer)
 {
     // Every cell its own colours and blink, a 3-byte glyph, on the largest display cell memory

@@ -321,25 +321,21 @@ bool begin_run(Update& update, int row, int column, std::uint32_t foreground, st
 }
 
 // The black border: every cell of the terminal outside the window and above the notice, as
-// spaces on an explicit black, since a terminal's default background may be anything. As far as
-// the buffer allows (see presenter_border_max_bytes).
-void draw_border(Update& update, int border_rows)
+// spaces on an explicit black, since a terminal's default background may be anything. One row of
+// it; false when the buffer ran out on the way.
+bool draw_border_row(Update& update, int row)
 {
     const TerminalShown& shown = update.shown;
     const std::uint32_t black = terminal_colour(0, 0, 0, update.depth);
-    for (int row = 1; row <= border_rows; ++row) {
-        const int first = row <= shown.window_rows ? shown.window_columns + 1 : 1;
-        if (first > update.terminal_columns) continue;
-        if (!begin_run(update, row, first, black, black) ||
-            !append_repeated(update, ' ', update.terminal_columns - first + 1)) {
-            return;
-        }
-    }
+    const int first = row <= shown.window_rows ? shown.window_columns + 1 : 1;
+    if (first > update.terminal_columns) return true;
+    return begin_run(update, row, first, black, black) &&
+           append_repeated(update, ' ', update.terminal_columns - first + 1);
 }
 
 // The notice on the terminal's last row: black on light grey, the whole row, the text centred
 // and cut to the row when the terminal is narrower still.
-void draw_notice(Update& update, int row)
+bool draw_notice(Update& update, int row)
 {
     char text[presenter_notice_max_bytes];
     const std::size_t length =
@@ -359,9 +355,9 @@ void draw_notice(Update& update, int row)
     if (!begin_run(update, row, 1, terminal_colour(0, 0, 0, update.depth),
                    terminal_colour(170, 170, 170, update.depth)) ||
         !append_repeated(update, ' ', before) || !append_bytes(update, line)) {
-        return;
+        return false;
     }
-    append_repeated(update, ' ', width - before - shown_characters);
+    return append_repeated(update, ' ', width - before - shown_characters);
 }
 
 }  // namespace
@@ -494,8 +490,17 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
         for (std::size_t cell = 0; cell < cells; ++cell) {
             shown.cells[cell] = {presenter_colour_unknown, presenter_colour_unknown, ' ', 0};
         }
-        draw_border(update, screen_rows);
-        if (notice) draw_notice(update, terminal_rows);
+        shown.frame_next_row = 1;
+    }
+    // The border and the notice go out after the clear, row by row; the rows a short buffer cut
+    // off go out with the next updates, as cells do.
+    if (shown.frame_next_row != 0 && begin_update(update)) {
+        while (shown.frame_next_row <= screen_rows && draw_border_row(update, shown.frame_next_row)) {
+            ++shown.frame_next_row;
+        }
+        if (shown.frame_next_row > screen_rows && (!notice || draw_notice(update, terminal_rows))) {
+            shown.frame_next_row = 0;
+        }
     }
     shown.valid = true;
     shown.mode_changes = pc_display.mode_changes;

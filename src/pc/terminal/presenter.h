@@ -95,6 +95,9 @@ struct TerminalShown {
     int cursor_column;
     bool notice;  // the terminal's last row holds the notice of a window too small
     bool ending;  // the last update of a run: no notice, the window takes the whole terminal
+    // The next row of the border (the notice after the last) that the last full redraw left to
+    // draw, 0 when it drew them all.
+    int frame_next_row;
     // Whether the emulated cursor has left home since mode change number cursor_mode_changes
     // (kept over resizes and redraws: only a mode change brings the cursor home).
     std::uint32_t cursor_mode_changes;
