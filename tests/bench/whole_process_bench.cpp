@@ -294,7 +294,14 @@ void BM_LinkAt32KBps(benchmark::State& state)
 }
 BENCHMARK(BM_LinkAt32KBps)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A terminal that never answers: the program must fall back to sending as it can.
+// A terminal that never answers: the program must fall back to sending as it can, and the fades
+// keep moving (intro_frames_seen: the intro's fade starts 0.3 s after the intro is shown).
+void BM_LinkLocalSilentTerminal(benchmark::State& state)
+{
+    report_link_fades(state, 0, false);
+}
+BENCHMARK(BM_LinkLocalSilentTerminal)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_LinkAt128KBpsSilentTerminal(benchmark::State& state)
 {
     report_link_fades(state, 128 * 1024, false);

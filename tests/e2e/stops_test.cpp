@@ -179,6 +179,26 @@ TEST(Stops, RuntimeErrorWithStandardOutputOnAClosedPipeStillEndsWithTheNumber)
     expect_terminal_as_found(app);
 }
 
+// Standard output on the terminal: the message comes after the line end of the end, on the row
+// below the form's cursor, and the prompt on the row below the message.
+TEST(Stops, RuntimeErrorOnTheTerminalLeavesThePromptBelowTheMessage)
+{
+    TemporaryDirectory directory;
+    ASSERT_EQ(mkdir((directory.path() + "/zyke_app.___").c_str(), 0755), 0);
+    PtyOptions options;
+    options.working_directory = directory.path();
+    options.standard_output = PtyOptions::Output::terminal;
+    PtySession app(options);
+    ASSERT_TRUE(go_to_form(app));
+    app.send(keys::enter);  // the cursor goes to column 1, row 4
+    EXPECT_EQ(app.wait_exit(), exited_with(5));
+    const VtermScreen& screen = app.screen();
+    EXPECT_EQ(text_at(screen, 1, 5, 21), "Runtime error 005 at ") << screen_text(screen);
+    EXPECT_TRUE(cursor_at(screen, 1, 6)) << screen_text(screen);
+    EXPECT_EQ(text_at(screen, 29, 4, 6), "Handle");
+    expect_terminal_as_found(app);
+}
+
 TEST(Stops, NoTerminalToRunOn)
 {
     TemporaryDirectory directory;

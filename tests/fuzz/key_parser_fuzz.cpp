@@ -94,8 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> stream;  // every byte read, in order
     std::vector<std::size_t> spells;   // the stream offsets at which a quiet spell came
     std::vector<std::uint32_t> platform_keys;
+    // An odd-sized input is typed by an 8-bit terminal (code page 437 bytes), an even one in UTF-8.
+    const bool cp437_input = size % 2 == 1;
     KeyParser parser;
     key_parser_reset(parser);
+    key_parser_set_cp437_input(parser, cp437_input);
     std::size_t handed_over = 0;  // stream bytes the parser has taken
     std::size_t at = 0;
     while (at < size) {
@@ -123,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::uint32_t> keys;
         KeyParser again;
         key_parser_reset(again);
+        key_parser_set_cp437_input(again, cp437_input);
         std::size_t from = 0;
         for (std::size_t spell : spells) {
             if (byte_by_byte) {

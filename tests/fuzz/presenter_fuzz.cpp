@@ -1,10 +1,10 @@
 // Random displays, DAC changes and resizes through the presenter, its updates read back by a
 // terminal (libvterm). After every update that had room to finish, the terminal shows exactly the
 // window of the display that the presenter says it shows, in the display's colours, with the
-// cursor at the display cursor's place, the rest of the terminal a black border and, on a
-// terminal smaller than the display, the notice on its last row. Every update, finished
-// or cut short by a small buffer, holds no control byte outside the sequences the presenter means
-// to send, and the terminal finds nothing in it that it does not know.
+// cursor at the display cursor's place, the rest of the terminal black, and on a terminal smaller
+// than the display the notice on its last row. Every update, finished or cut short by a small
+// buffer, holds no control byte outside the sequences the presenter means to send, and the
+// terminal finds nothing in it that it does not know.
 //
 // Input layout: a set-up byte (bits 0-1 the colour depth, bit 2 the raw CP437 form, bits 3-4 the
 // start mode), then operations: an operation byte whose low 3 bits pick the operation, and the
@@ -21,7 +21,6 @@
 #include "pc/cp437.h"
 #include "pc/pc.h"
 #include "pc/terminal/presenter.h"
-#include "pc/utf8.h"
 #include "support/vterm_screen.h"
 
 namespace {
@@ -129,9 +128,13 @@ std::string expected_text(std::uint8_t character, GlyphEncoding encoding)
     return std::string(1, static_cast<char>(character & 0x7F));
 }
 
-// A colour of 8-bit components as the depth in use shows it.
-bool colour_is(const TerminalColour& shown_colour, int red, int green, int blue, ColourDepth depth)
+bool colour_matches(const TerminalColour& shown_colour, std::uint8_t text_colour, ColourDepth depth)
 {
+    const std::uint8_t* entry = pc_dac[pc_attribute_palette[text_colour]];
+    // round(c * 255 / 63), written out here rather than taken from the presenter.
+    const int red = (entry[0] * 255 + 31) / 63;
+    const int green = (entry[1] * 255 + 31) / 63;
+    const int blue = (entry[2] * 255 + 31) / 63;
     switch (depth) {
         case ColourDepth::truecolour:
             return shown_colour.index < 0 && shown_colour.red == red && shown_colour.green == green &&
@@ -148,39 +151,20 @@ bool colour_is(const TerminalColour& shown_colour, int red, int green, int blue,
     return false;
 }
 
-bool colour_matches(const TerminalColour& shown_colour, std::uint8_t text_colour, ColourDepth depth)
+bool rgb_matches(const TerminalColour& shown_colour, int red, int green, int blue, ColourDepth depth)
 {
-    const std::uint8_t* entry = pc_dac[pc_attribute_palette[text_colour]];
-    // round(c * 255 / 63), written out here rather than taken from the presenter.
-    return colour_is(shown_colour, (entry[0] * 255 + 31) / 63, (entry[1] * 255 + 31) / 63,
-                     (entry[2] * 255 + 31) / 63, depth);
-}
-
-// The notice row of a window smaller than the display: the presenter's text, centred and cut to
-// the row, black on light grey.
-void check_notice_row(const VtermScreen& screen, ColourDepth depth, GlyphEncoding encoding)
-{
-    char text[presenter_notice_max_bytes];
-    const std::size_t length = presenter_notice_text(pc_display.columns, pc_display.rows, encoding, text);
-    std::string characters[presenter_notice_max_bytes];
-    int count = 0;
-    for (std::size_t at = 0; at < length; ++count) {
-        const Utf8Character character = decode_utf8(text + at, length - at);
-        check(character.length != 0);
-        characters[count] = std::string(text + at, character.length);
-        at += character.length;
+    const auto r = static_cast<std::uint8_t>(red), g = static_cast<std::uint8_t>(green),
+               b = static_cast<std::uint8_t>(blue);
+    switch (depth) {
+        case ColourDepth::truecolour:
+            return !shown_colour.is_default && shown_colour.index < 0 && shown_colour.red == red &&
+                   shown_colour.green == green && shown_colour.blue == blue;
+        case ColourDepth::indexed256:
+            return shown_colour.index == nearest_xterm_256(r, g, b);
+        case ColourDepth::ansi16:
+            return shown_colour.index == nearest_ansi_16(r, g, b);
     }
-    const int width = screen.columns();
-    const int shown_characters = std::min(count, width);
-    const int before = (width - shown_characters) / 2;
-    const int row = screen.rows() - 1;
-    for (int column = 0; column < width; ++column) {
-        const TerminalCell cell = screen.cell(row, column);
-        const int index = column - before;
-        check(cell.text == (index >= 0 && index < shown_characters ? characters[index] : " "));
-        check(colour_is(cell.foreground, 0, 0, 0, depth));
-        check(colour_is(cell.background, 170, 170, 170, depth));
-    }
+    return false;
 }
 
 void check_terminal_shows_display(const VtermScreen& screen, ColourDepth depth, GlyphEncoding encoding)
@@ -188,22 +172,24 @@ void check_terminal_shows_display(const VtermScreen& screen, ColourDepth depth, 
     check(screen.unhandled().empty());
     const int columns = pc_display.columns;
     const int rows = pc_display.rows;
-    // A terminal smaller than the display gives its last row to the notice, unless the run ends
-    // or there is only one row.
-    const bool notice =
-        !shown.ending && screen.rows() >= 2 && (screen.rows() < rows || screen.columns() < columns);
+    // A terminal smaller than the display gives its last row to the notice (when it has two).
+    const bool notice = screen.rows() >= 2 && (screen.rows() < rows || screen.columns() < columns);
+    const int above_notice = screen.rows() - (notice ? 1 : 0);
     check(shown.notice == notice);
-    const int screen_rows = screen.rows() - (notice ? 1 : 0);
-    check(shown.window_rows == std::min(rows, screen_rows));
+    check(shown.window_rows == std::min(rows, above_notice));
     check(shown.window_columns == std::min(columns, screen.columns()));
     check(shown.window_top >= 0 && shown.window_top + shown.window_rows <= rows);
     check(shown.window_left >= 0 && shown.window_left + shown.window_columns <= columns);
-    for (int row = 0; row < screen_rows; ++row) {
+    for (int row = 0; row < screen.rows(); ++row) {
         for (int column = 0; column < screen.columns(); ++column) {
             const TerminalCell cell = screen.cell(row, column);
-            if (row >= shown.window_rows || column >= shown.window_columns) {
-                // The border: black around the picture.
-                check(cell.text == " " && colour_is(cell.background, 0, 0, 0, depth));
+            if (row >= above_notice) {  // the notice: black on light grey
+                check(rgb_matches(cell.background, 170, 170, 170, depth));
+                check(rgb_matches(cell.foreground, 0, 0, 0, depth));
+                continue;
+            }
+            if (row >= shown.window_rows || column >= shown.window_columns) {  // the black border
+                check(cell.text == " " && rgb_matches(cell.background, 0, 0, 0, depth));
                 continue;
             }
             const std::size_t at = (static_cast<std::size_t>(shown.window_top + row) * pc_display.columns +
@@ -217,19 +203,13 @@ void check_terminal_shows_display(const VtermScreen& screen, ColourDepth depth, 
             check(cell.blink == ((attribute & 0x80) != 0));
         }
     }
-    if (notice) check_notice_row(screen, depth, encoding);
-    // The cursor on the display cursor's cell, shown; a cursor that has not left home since the
-    // mode set asks for no window and waits on the window's nearest corner.
-    const int cursor_row = pc_display.cursor_row - 1 - shown.window_top;
-    const int cursor_column = pc_display.cursor_column - 1 - shown.window_left;
-    if (pc_display.cursor_row != 1 || pc_display.cursor_column != 1) check(shown.cursor_placed);
-    if (shown.cursor_placed) {
-        check(cursor_row >= 0 && cursor_row < shown.window_rows);
-        check(cursor_column >= 0 && cursor_column < shown.window_columns);
-    }
+    // The cursor on the display cursor's cell, inside the window (a cursor still at home while the
+    // window waits at the display's foot, on the window's nearest cell), and shown.
     check(screen.cursor_visible());
-    check(screen.cursor_row() == std::clamp(cursor_row, 0, std::max(shown.window_rows - 1, 0)));
-    check(screen.cursor_column() == std::clamp(cursor_column, 0, std::max(shown.window_columns - 1, 0)));
+    check(screen.cursor_row() ==
+          std::clamp(pc_display.cursor_row - 1 - shown.window_top, 0, shown.window_rows - 1));
+    check(screen.cursor_column() ==
+          std::clamp(pc_display.cursor_column - 1 - shown.window_left, 0, shown.window_columns - 1));
 }
 
 struct Input {
@@ -333,13 +313,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 present(capacity);
                 break;
             }
-            case 7: {
-                if ((operation & 8) != 0) {  // the run ends: the last update has no notice
-                    presenter_end(shown);
-                } else {  // another program draws on the terminal; the presenter is told
-                    screen.feed("\x1b[1;1Hsomething else\x1b[7m!");
-                    presenter_invalidate(shown);
-                }
+            case 7: {  // another program draws on the terminal; the presenter is told
+                screen.feed("\x1b[1;1Hsomething else\x1b[7m!");
+                presenter_invalidate(shown);
                 break;
             }
         }

@@ -14,6 +14,7 @@
 #   tmux-far   zykeapp inside tmux on the server's side (tmux answers the terminal's queries)
 #   tmux-near  ssh inside tmux on the applicant's side
 #   silent     a terminal that never answers
+# DELAY delays both directions by that many milliseconds (default 0: loopback's own).
 # The tmux and silent runs use the middle rate. It starts its own sshd (sshd_up.sh) and stops
 # everything it started when it ends. Exit status 0 when every run came out exact.
 set -uo pipefail
@@ -60,7 +61,7 @@ CONFIG
 start_relay() {
     [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null && wait "$relay_pid" 2>/dev/null
     rm -f "$work/relay.port"
-    "$relay" --to "$SSHD_PORT" --rate "$1" --port-file "$work/relay.port" >/dev/null &
+    "$relay" --to "$SSHD_PORT" --rate "$1" --delay "${DELAY:-0}" --port-file "$work/relay.port" >/dev/null &
     relay_pid=$!
     for _ in $(seq 1 100); do [ -s "$work/relay.port" ] && break; sleep 0.02; done
     relay_port=$(cat "$work/relay.port")
@@ -76,25 +77,29 @@ run() {  # label, driver options..., -- command...
 
 remote_app="cd $work/applications && exec $zykeapp"
 remote_tmux="exec tmux -L $tmux_socket -f $work/tmux.conf new-session -x 80 -y 50 '$remote_app'"
+rate_name() {
+    if [ "$1" = 0 ]; then echo -n "full speed"; else echo -n "$1 B/s"; fi
+    if [ "${DELAY:-0}" != 0 ]; then echo -n ", ${DELAY} ms each way"; fi
+}
 ssh_to() { echo ssh -F "$SSH_CONFIG" -p "$relay_port" -tt zyke-trial; }
 
 for rate in $rates; do
     start_relay "$rate"
     case " $trials " in *" plain "*)
-        run "ssh at $rate B/s" -- $(ssh_to) "$remote_app" ;;
+        run "ssh at $(rate_name "$rate")" -- $(ssh_to) "$remote_app" ;;
     esac
 done
 
 middle=$(echo "$rates" | awk '{ print $(int((NF + 1) / 2)) }')
 start_relay "$middle"
 case " $trials " in *" tmux-far "*)
-    run "ssh at $middle B/s, zykeapp inside tmux on the server" -- $(ssh_to) "$remote_tmux" ;;
+    run "ssh at $(rate_name "$middle"), zykeapp inside tmux on the server" -- $(ssh_to) "$remote_tmux" ;;
 esac
 case " $trials " in *" tmux-near "*)
-    run "ssh at $middle B/s inside tmux on the applicant's side" -- \
+    run "ssh at $(rate_name "$middle") inside tmux on the applicant's side" -- \
         tmux -L "$tmux_socket" -f "$work/tmux.conf" new-session -x 80 -y 50 "$(ssh_to) '$remote_app'" ;;
 esac
 case " $trials " in *" silent "*)
-    run "ssh at $middle B/s" --silent -- $(ssh_to) "$remote_app" ;;
+    run "ssh at $(rate_name "$middle")" --silent -- $(ssh_to) "$remote_app" ;;
 esac
 exit $status

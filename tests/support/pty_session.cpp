@@ -22,6 +22,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,7 @@ std::vector<std::string> environment_of(const PtyOptions& options, const std::st
     if (!options.term.empty()) environment.push_back("TERM=" + options.term);
     if (!options.colorterm.empty()) environment.push_back("COLORTERM=" + options.colorterm);
     if (!options.lang.empty()) environment.push_back("LANG=" + options.lang);
+    if (!options.lc_ctype.empty()) environment.push_back("LC_CTYPE=" + options.lc_ctype);
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LLVM_PROFILE_FILE"}) {
         if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
     }
@@ -183,6 +185,7 @@ TemporaryDirectory::~TemporaryDirectory()
 PtySession::PtySession(PtyOptions options) : options_(std::move(options))
 {
     screen_ = std::make_unique<VtermScreen>(options_.rows, options_.columns, options_.screen_utf8);
+    screen_->on_answer([this](std::string_view bytes) { made_replies_.append(bytes); });
     if (options_.program.empty()) options_.program = program_under_test();
     directory_ = options_.working_directory;
     if (directory_.empty()) {
@@ -271,8 +274,46 @@ PtySession::~PtySession()
     }
 }
 
+void PtySession::serve_replies(bool all_now)
+{
+    std::string made = std::exchange(made_replies_, std::string());
+    if (!made.empty() && options_.replies != PtyOptions::Replies::never) {
+        const Clock::duration delay =
+            options_.replies == PtyOptions::Replies::late ? options_.answer_delay : 0ms;
+        replies_.push_back(Reply{Clock::now() + delay, std::move(made)});
+    }
+    while (!replies_.empty() && master_ >= 0 && (all_now || replies_.front().due <= Clock::now())) {
+        std::string& bytes = replies_.front().bytes;
+        const ssize_t written = write(master_, bytes.data(), bytes.size());
+        if (written <= 0) return;  // the program's input is full: the rest goes next time
+        bytes.erase(0, static_cast<std::size_t>(written));
+        if (bytes.empty()) replies_.erase(replies_.begin());
+    }
+}
+
+void PtySession::send_replies_now()
+{
+    serve_replies(true);
+}
+
+std::size_t PtySession::unread_input() const
+{
+    // In canonical mode (a shell's, after the program) only whole lines count as readable; an
+    // answer has no newline. For the count, every byte counts.
+    termios mode{};
+    if (slave_ < 0 || tcgetattr(slave_, &mode) != 0) return 0;
+    termios counting = mode;
+    counting.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    tcsetattr(slave_, TCSANOW, &counting);
+    int count = 0;
+    const bool counted = ioctl(slave_, FIONREAD, &count) == 0;
+    tcsetattr(slave_, TCSANOW, &mode);
+    return counted ? static_cast<std::size_t>(count) : 0;
+}
+
 std::size_t PtySession::pump(std::chrono::milliseconds wait)
 {
+    serve_replies(false);
     if (master_ < 0) {
         if (wait > 0ms) std::this_thread::sleep_for(wait);
         return 0;
@@ -313,6 +354,7 @@ std::size_t PtySession::pump(std::chrono::milliseconds wait)
         if (read_rate_ != 0) rate_bytes_ += count;
         if (on_output_) on_output_();
     }
+    serve_replies(false);
     return taken;
 }
 

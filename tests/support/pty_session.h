@@ -62,6 +62,12 @@ struct PtyOptions {
     std::string standard_output_file;  // for Output::file
     std::string standard_input;        // empty: the terminal; otherwise a file opened read-only
     bool screen_utf8 = true;           // the VtermScreen decodes UTF-8 (false: an 8-bit terminal)
+    // What the terminal says back to the program's queries: at once, as a local terminal does;
+    // late, as a far terminal does (each reply answer_delay after the query was read); or never.
+    enum class Replies { at_once, late, never };
+    Replies replies = Replies::at_once;
+    std::chrono::milliseconds answer_delay = 150ms;
+    std::string lc_ctype;  // LC_CTYPE for the program; empty leaves it out
 };
 
 // How a process ended.
@@ -135,6 +141,15 @@ public:
     }
 
     void send(std::string_view bytes);
+    // Sends every reply still held back for its delay, now.
+    void send_replies_now();
+    // Replies the terminal has made and not yet sent.
+    std::size_t replies_held() const
+    {
+        return replies_.size();
+    }
+    // Bytes sent to the program that it has not read: what a shell after it would read.
+    std::size_t unread_input() const;
     // Sends the bytes one at a time, pumping output between them, as a typist would.
     void type(std::string_view text, std::chrono::milliseconds gap = 2ms);
 
@@ -194,6 +209,15 @@ public:
 
 private:
     void drain_pipes();
+    // Takes the screen's new replies and sends those that are due.
+    void serve_replies(bool all_now);
+
+    struct Reply {
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+    std::vector<Reply> replies_;
+    std::string made_replies_;  // the screen's replies not yet taken into replies_
 
     PtyOptions options_;
     std::unique_ptr<VtermScreen> screen_;

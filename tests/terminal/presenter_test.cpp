@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/cp437.h"
@@ -741,53 +742,31 @@ TEST_F(PresenterTest, InvalidateAndResizeRedrawEverything)
     expect_terminal_shows_display(*smaller, ColourDepth::truecolour, GlyphEncoding::utf8);
 }
 
+// The parts of an update too big for the buffer, the black border and the notice included
+// (on a larger and a smaller terminal), each part well formed and the whole right at the end.
 TEST_F(PresenterTest, AnUpdateTooBigForTheBufferGoesOutInWellFormedParts)
 {
-    fill_busy_screen();
-    pc_set_cursor(12, 7);
-    const auto vt = terminal(25, 80);
-    char small[300];
-    int parts = 0;
-    for (;;) {
-        const std::size_t length =
-            present_display(*shown, ColourDepth::truecolour, GlyphEncoding::utf8, small, sizeof small);
-        if (length == 0) break;
-        ASSERT_LE(length, sizeof small);
-        const std::string part(small, length);
-        ASSERT_EQ(part.rfind(sync_begin, 0), 0u);
-        ASSERT_EQ(part.substr(part.size() - std::string(update_end).size()), update_end);
-        vt->feed(part);
-        ASSERT_LT(++parts, 1000);
-    }
-    EXPECT_GT(parts, 10);
-    expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8);
-}
-
-// The black border of a larger terminal and the notice of a smaller one are part of a full
-// redraw: cut off by a short buffer, they too come with the updates that follow.
-TEST_F(PresenterTest, ABorderOrNoticeCutShortComesWithTheNextUpdates)
-{
-    const struct {
-        int rows;
-        int columns;
-    } sizes[] = {{40, 100}, {20, 60}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
-        pc_reset_display(3, 25);
+    for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{60, 130}, std::pair{20, 60}}) {
+        SCOPED_TRACE(testing::Message() << columns << "x" << rows);
+        SetUp();
+        presenter_reset(*shown, static_cast<std::uint16_t>(rows), static_cast<std::uint16_t>(columns));
         fill_busy_screen();
         pc_set_cursor(12, 7);
-        presenter_reset(*shown, static_cast<std::uint16_t>(size.rows),
-                        static_cast<std::uint16_t>(size.columns));
-        const auto vt = terminal(size.rows, size.columns);
+        const auto vt = terminal(rows, columns);
         char small[300];
         int parts = 0;
         for (;;) {
             const std::size_t length =
                 present_display(*shown, ColourDepth::truecolour, GlyphEncoding::utf8, small, sizeof small);
             if (length == 0) break;
-            vt->feed(std::string(small, length));
+            ASSERT_LE(length, sizeof small);
+            const std::string part(small, length);
+            ASSERT_EQ(part.rfind(sync_begin, 0), 0u);
+            ASSERT_EQ(part.substr(part.size() - std::string(update_end).size()), update_end);
+            vt->feed(part);
             ASSERT_LT(++parts, 1000);
         }
+        EXPECT_GT(parts, 10);
         expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8);
     }
 }

@@ -299,38 +299,25 @@ bool append_repeated(Update& update, char byte, int count)
     return true;
 }
 
-bool append_bytes(Update& update, const Bytes& bytes)
-{
-    if (!update.room_for(bytes.length)) return false;
-    update.append(bytes);
-    return true;
-}
-
-// Starts a run of cells in the given colours at (row, column) of the terminal.
-bool begin_run(Update& update, int row, int column, std::uint32_t foreground, std::uint32_t background)
+// A run of blank cells in the given colours from (row, column) of the terminal, whose first
+// cells may hold text; written whole or not at all.
+bool put_run(Update& update, int row, int column, std::uint32_t foreground, std::uint32_t background,
+             const Bytes& text, int text_cells, int leading_blanks)
 {
     TerminalShown& shown = update.shown;
-    Bytes move;
-    put_cup(move, row, column);
+    Bytes head;
+    put_cup(head, row, column);
     const ShownCell cell{foreground, background, ' ', 0};
-    put_sgr(move, shown.pen, cell, update.depth);
-    if (!append_bytes(update, move)) return false;
+    put_sgr(head, shown.pen, cell, update.depth);
+    const int blanks = update.terminal_columns - column + 1 - text_cells;
+    if (!update.room_for(head.length + text.length + static_cast<std::size_t>(blanks))) return false;
+    update.append(head);
+    append_repeated(update, ' ', leading_blanks);
+    update.append(text);
+    append_repeated(update, ' ', blanks - leading_blanks);
     shown.pen = {foreground, background, 0};
     shown.cursor_row = 0;  // where a run ends is not tracked: the next output moves first
     return true;
-}
-
-// The black border: every cell of the terminal outside the window and above the notice, as
-// spaces on an explicit black, since a terminal's default background may be anything. One row of
-// it; false when the buffer ran out on the way.
-bool draw_border_row(Update& update, int row)
-{
-    const TerminalShown& shown = update.shown;
-    const std::uint32_t black = terminal_colour(0, 0, 0, update.depth);
-    const int first = row <= shown.window_rows ? shown.window_columns + 1 : 1;
-    if (first > update.terminal_columns) return true;
-    return begin_run(update, row, first, black, black) &&
-           append_repeated(update, ' ', update.terminal_columns - first + 1);
 }
 
 // The notice on the terminal's last row: black on light grey, the whole row, the text centred
@@ -340,24 +327,45 @@ bool draw_notice(Update& update, int row)
     char text[presenter_notice_max_bytes];
     const std::size_t length =
         presenter_notice_text(pc_display.columns, pc_display.rows, update.encoding, text);
-    // The sign is the only character of more than one byte (two in UTF-8).
-    const int characters = static_cast<int>(length) - (update.encoding == GlyphEncoding::utf8 ? 1 : 0);
-    const int width = update.terminal_columns;
-    const int shown_characters = std::min(characters, width);
-    const int before = (width - shown_characters) / 2;
     Bytes line;
-    int column = 0;
+    int characters = 0;
     for (std::size_t at = 0; at < length; ++at) {
         const bool continuation = (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-        if (!continuation && column++ == shown_characters) break;
+        if (!continuation && characters++ == update.terminal_columns) {
+            --characters;
+            break;
+        }
         line.put(text[at]);
     }
-    if (!begin_run(update, row, 1, terminal_colour(0, 0, 0, update.depth),
-                   terminal_colour(170, 170, 170, update.depth)) ||
-        !append_repeated(update, ' ', before) || !append_bytes(update, line)) {
-        return false;
+    return put_run(update, row, 1, terminal_colour(0, 0, 0, update.depth),
+                   terminal_colour(170, 170, 170, update.depth), line, characters,
+                   (update.terminal_columns - characters) / 2);
+}
+
+// What surrounds the window: the black border, every cell of the terminal outside the window
+// and above the notice, as spaces on an explicit black (a terminal's default background may be
+// anything); then the notice. Drawn after each full redraw, a row at a time, and taken up again
+// by the next update where a buffer too small (or a terminal larger than
+// presenter_border_max_bytes allows for) cut it short; false until it is all out.
+bool draw_surround(Update& update, int border_rows, bool notice)
+{
+    TerminalShown& shown = update.shown;
+    if (shown.border_rows_drawn >= border_rows && (!notice || shown.notice_drawn)) return true;
+    if (!begin_update(update)) return false;
+    const std::uint32_t black = terminal_colour(0, 0, 0, update.depth);
+    const Bytes nothing{};
+    for (int row = shown.border_rows_drawn + 1; row <= border_rows; ++row) {
+        const int first = row <= shown.window_rows ? shown.window_columns + 1 : 1;
+        if (first <= update.terminal_columns && !put_run(update, row, first, black, black, nothing, 0, 0)) {
+            return false;
+        }
+        shown.border_rows_drawn = row;
     }
-    return append_repeated(update, ' ', width - before - shown_characters);
+    if (notice && !shown.notice_drawn) {
+        if (!draw_notice(update, shown.terminal_rows)) return false;
+        shown.notice_drawn = true;
+    }
+    return true;
 }
 
 }  // namespace
@@ -490,17 +498,8 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
         for (std::size_t cell = 0; cell < cells; ++cell) {
             shown.cells[cell] = {presenter_colour_unknown, presenter_colour_unknown, ' ', 0};
         }
-        shown.frame_next_row = 1;
-    }
-    // The border and the notice go out after the clear, row by row; the rows a short buffer cut
-    // off go out with the next updates, as cells do.
-    if (shown.frame_next_row != 0 && begin_update(update)) {
-        while (shown.frame_next_row <= screen_rows && draw_border_row(update, shown.frame_next_row)) {
-            ++shown.frame_next_row;
-        }
-        if (shown.frame_next_row > screen_rows && (!notice || draw_notice(update, terminal_rows))) {
-            shown.frame_next_row = 0;
-        }
+        shown.border_rows_drawn = 0;
+        shown.notice_drawn = false;
     }
     shown.valid = true;
     shown.mode_changes = pc_display.mode_changes;
@@ -529,7 +528,7 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
         colours[colour] = terminal_colour(pc_dac[pc_attribute_palette[colour]], depth);
     }
 
-    bool complete = true;
+    bool complete = draw_surround(update, screen_rows, notice);
     for (int row = 0; row < window_rows && complete; ++row) {
         ShownCell want[256];
         const std::uint8_t* cell = pc_cell_memory + 2 * (static_cast<std::size_t>(shown.window_top + row) *

@@ -49,9 +49,9 @@ enum class GlyphEncoding : std::uint8_t { utf8, cp437 };
 
 inline constexpr std::size_t presenter_max_cells = pc_cell_memory_bytes / 2;
 
-// The black border and the notice of a full redraw are drawn as far as this allows: every cell
-// of a terminal of up to 1024 x 256 cells, with a move and an SGR for each of its rows. A larger
-// terminal keeps its default background beyond that.
+// Room for the black border and the notice of a full redraw: every cell of a terminal of up to
+// 1024 x 256 cells, with a move and an SGR for each of its rows. A larger terminal gets the rest
+// of its border in the updates that follow.
 inline constexpr std::size_t presenter_border_max_bytes = 1024 * 256 + 256 * 64;
 
 // Room for the largest update: every cell with a move, a full SGR and a 3-byte glyph, a CUP for
@@ -93,11 +93,10 @@ struct TerminalShown {
     int window_columns;
     int cursor_row;  // the terminal's cursor, 1-based; 0 where it is not known
     int cursor_column;
-    bool notice;  // the terminal's last row holds the notice of a window too small
+    bool notice;            // the terminal's last row holds the notice of a window too small
+    int border_rows_drawn;  // the rows whose border is out since the last full redraw
+    bool notice_drawn;
     bool ending;  // the last update of a run: no notice, the window takes the whole terminal
-    // The next row of the border (the notice after the last) that the last full redraw left to
-    // draw, 0 when it drew them all.
-    int frame_next_row;
     // Whether the emulated cursor has left home since mode change number cursor_mode_changes
     // (kept over resizes and redraws: only a mode change brings the cursor home).
     std::uint32_t cursor_mode_changes;

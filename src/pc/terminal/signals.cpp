@@ -5,13 +5,14 @@
 #include <cerrno>
 
 #include "pc/pc.h"
-#include "pc/terminal/tty.h"
+#include "pc/terminal/line.h"
 
 namespace {
 
 int wake_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t resize_flag;
 volatile std::sig_atomic_t continue_flag;
+volatile std::sig_atomic_t stop_flag;
 
 constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP, SIGPIPE};
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
@@ -44,10 +45,9 @@ void on_signal(int number)
             continue_flag = 1;
             break;
         case SIGTSTP:
-            // Suspended from outside (Ctrl-Z itself is a key): the shell gets its terminal back as it
-            // was, and SIGCONT brings raw mode and a full redraw.
-            tty_emergency_restore(false);
-            raise(SIGSTOP);
+            // Suspended from outside (Ctrl-Z itself is a key). The main thread gives the terminal
+            // back whole (an update may be half written) and then stops the process.
+            stop_flag = 1;
             break;
         default:
             break;
@@ -58,7 +58,7 @@ void on_signal(int number)
 // The terminal is given back before the default action (a core dump, most likely) is taken.
 void on_fatal_signal(int number)
 {
-    tty_emergency_restore(true);
+    line_emergency_restore(true);
     signal(number, SIG_DFL);
     raise(number);
 }
@@ -113,6 +113,20 @@ bool signals_take_resize()
     const bool taken = resize_flag != 0;
     resize_flag = 0;
     return taken;
+}
+
+bool signals_take_stop()
+{
+    const bool taken = stop_flag != 0;
+    stop_flag = 0;
+    return taken;
+}
+
+void signals_reset_flags()
+{
+    resize_flag = 0;
+    continue_flag = 0;
+    stop_flag = 0;
 }
 
 bool signals_take_continue()

@@ -15,6 +15,9 @@ int signals_wake_descriptor();
 // Empties the wake-up pipe.
 void signals_drain_wake();
 
-// Set by SIGWINCH and SIGCONT; taken (and cleared) by the main thread.
+// Set by SIGWINCH, SIGCONT and SIGTSTP; taken (and cleared) by the main thread.
 bool signals_take_resize();
 bool signals_take_continue();
+bool signals_take_stop();
+// Clears the three flags: a fresh run, for tests.
+void signals_reset_flags();

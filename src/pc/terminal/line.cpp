@@ -1,0 +1,134 @@
+#include "pc/terminal/line.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "pc/terminal/presenter.h"
+
+namespace {
+
+struct Line {
+    int descriptor = -1;
+    bool terminal = false;  // /dev/tty, opened here: its settings are changed and given back
+    termios original_mode{};
+    int original_flags = 0;
+    std::uint16_t attached_rows = 0;  // the size given with a line that is no terminal
+    std::uint16_t attached_columns = 0;
+};
+
+Line line;
+
+void make_non_blocking()
+{
+    line.original_flags = fcntl(line.descriptor, F_GETFL);
+    // Our own open file description for /dev/tty: non-blocking here leaves the shell's alone.
+    fcntl(line.descriptor, F_SETFL, line.original_flags | O_NONBLOCK);
+}
+
+}  // namespace
+
+bool line_open_terminal()
+{
+    line = Line{};
+    const int descriptor = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    if (tcgetattr(descriptor, &line.original_mode) != 0) {
+        close(descriptor);
+        return false;
+    }
+    line.descriptor = descriptor;
+    line.terminal = true;
+    make_non_blocking();
+    return true;
+}
+
+void line_attach(int descriptor, std::uint16_t rows, std::uint16_t columns)
+{
+    line = Line{};
+    line.descriptor = descriptor;
+    line.attached_rows = rows;
+    line.attached_columns = columns;
+    make_non_blocking();
+}
+
+void line_enter_raw_mode()
+{
+    if (!line.terminal) return;
+    termios raw = line.original_mode;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                          IXOFF | IXANY);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    // Ctrl-C stays the break key, as a signal; NOFLSH keeps the kernel from throwing away an
+    // update still queued for the terminal when it comes, which the presenter counts as shown.
+    raw.c_lflag |= ISIG | NOFLSH;
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VINTR] = 0x03;
+    // Ctrl-\ and Ctrl-Z are keys of their own (28 and 26), not quit and suspend.
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(line.descriptor, TCSANOW, &raw);
+}
+
+void line_restore_mode()
+{
+    if (line.terminal) tcsetattr(line.descriptor, TCSANOW, &line.original_mode);
+}
+
+void line_discard_input()
+{
+    if (line.descriptor < 0) return;
+    if (line.terminal) {
+        tcflush(line.descriptor, TCIFLUSH);
+        return;
+    }
+    char bytes[4096];
+    while (read(line.descriptor, bytes, sizeof bytes) > 0) {}
+}
+
+void line_close()
+{
+    if (line.descriptor < 0) return;
+    fcntl(line.descriptor, F_SETFL, line.original_flags);
+    if (line.terminal) close(line.descriptor);
+    line = Line{};
+}
+
+int line_descriptor()
+{
+    return line.descriptor;
+}
+
+bool line_is_terminal()
+{
+    return line.terminal;
+}
+
+bool line_window_size(std::uint16_t& rows, std::uint16_t& columns)
+{
+    if (!line.terminal) {
+        rows = line.attached_rows;
+        columns = line.attached_columns;
+        return rows != 0 && columns != 0;
+    }
+    winsize size{};
+    if (ioctl(line.descriptor, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+    rows = size.ws_row;
+    columns = size.ws_col;
+    return true;
+}
+
+void line_emergency_restore(bool end_of_run)
+{
+    if (line.descriptor < 0) return;
+    if (line.terminal) tcsetattr(line.descriptor, TCSANOW, &line.original_mode);
+    ssize_t ignored =
+        write(line.descriptor, presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
+    if (end_of_run) ignored = write(line.descriptor, presenter_end_line, sizeof presenter_end_line - 1);
+    (void)ignored;
+}

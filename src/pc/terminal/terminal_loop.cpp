@@ -1,0 +1,425 @@
+#include "pc/terminal/terminal_loop.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "pc/pc.h"
+#include "pc/terminal/charset_probe.h"
+#include "pc/terminal/frame_clock.h"
+#include "pc/terminal/key_parser.h"
+#include "pc/terminal/line.h"
+#include "pc/terminal/sequence_boundary.h"
+#include "pc/terminal/signals.h"
+
+namespace {
+
+// Room beyond the largest update: its query, the beeps and modes sent while it is on its way.
+constexpr std::size_t output_reserve = 1024;
+// The longest a suspend waits for the terminal to take the restore.
+constexpr std::int64_t suspend_budget_ns = 1'000'000'000;
+// At the end, the longest wait for the answer to the character set question.
+constexpr std::int64_t charset_answer_wait_ns = 250'000'000;
+
+struct TerminalLoop {
+    ColourDepth depth;
+    GlyphEncoding encoding;
+    TerminalShown shown;
+    bool lost;
+
+    // The update on its way, and after the reserve the room that the restore always has.
+    char update[presenter_update_max_bytes + output_reserve + sizeof presenter_restore_terminal +
+                sizeof presenter_end_line];
+    std::size_t update_length;
+    std::size_t update_sent;
+
+    std::uint8_t input[4096];
+    std::size_t input_length;
+    std::int64_t last_input_ns;
+    KeyParser parser;
+
+    // Keys parsed and not yet in the PC's buffer: as many as the input can make.
+    std::uint16_t keys[4096];
+    std::size_t key_count;
+
+    Pacing pacing;
+    bool charset_asked;  // the character set question is out and its answer has not come
+};
+
+TerminalLoop terminal;
+
+constexpr std::size_t output_limit = presenter_update_max_bytes + output_reserve;
+
+void terminal_gone()
+{
+    terminal.lost = true;
+    terminal.update_length = terminal.update_sent = 0;
+    pc_signal_os_break();
+}
+
+// Appends to the update; the caller has made sure of the room.
+void append_output(const char* bytes, std::size_t length)
+{
+    if (terminal.update_sent == terminal.update_length) terminal.update_length = terminal.update_sent = 0;
+    std::memcpy(terminal.update + terminal.update_length, bytes, length);
+    terminal.update_length += length;
+}
+
+void make_update(bool with_query)
+{
+    terminal.update_sent = 0;
+    terminal.update_length = present_display(terminal.shown, terminal.depth, terminal.encoding,
+                                             terminal.update, presenter_update_max_bytes);
+    if (terminal.update_length != 0 && with_query && pacing_sends_queries(terminal.pacing)) {
+        append_output(pacing_query, sizeof pacing_query - 1);
+        pacing_query_sent(terminal.pacing, monotonic_now_ns());
+    }
+    terminal_send_update();
+}
+
+// What is not yet sent of the update goes no further than the end of the sequence or character
+// under way; an update not yet begun is dropped whole.
+void cut_update()
+{
+    if (!terminal_update_pending()) {
+        terminal.update_length = terminal.update_sent = 0;
+        return;
+    }
+    terminal.update_length = sequence_boundary(terminal.update, terminal.update_length, terminal.update_sent,
+                                               terminal.encoding == GlyphEncoding::utf8);
+}
+
+void reset_parser()
+{
+    key_parser_reset(terminal.parser);
+    key_parser_set_cp437_input(terminal.parser, terminal.encoding == GlyphEncoding::cp437);
+}
+
+// The terminal's answer to the character set question: from here on the screen is drawn, and
+// typed characters are read, in the set the terminal decodes, whatever the locale said.
+void take_charset_answer(const TerminalAnswer& answer)
+{
+    GlyphEncoding encoding;
+    if (!terminal.charset_asked || !charset_probe_answer(answer, encoding)) return;
+    terminal.charset_asked = false;
+    terminal.encoding = encoding;
+    key_parser_set_cp437_input(terminal.parser, encoding == GlyphEncoding::cp437);
+}
+
+void take_answer(const TerminalAnswer& answer)
+{
+    switch (answer.kind) {
+        case TerminalAnswerKind::status_ok:
+        case TerminalAnswerKind::status_fault:  // taken everything all the same
+            pacing_answer(terminal.pacing, monotonic_now_ns());
+            break;
+        case TerminalAnswerKind::cursor_position:
+            take_charset_answer(answer);
+            break;
+        case TerminalAnswerKind::none:
+        case TerminalAnswerKind::device_attributes:
+            break;  // nothing here asks for them; they are taken out all the same
+    }
+}
+
+constexpr std::size_t key_capacity = sizeof terminal.keys / sizeof terminal.keys[0];
+
+// Parses what was read while keys can wait on this side.
+void parse_input()
+{
+    std::size_t used = 0;
+    while (used < terminal.input_length && terminal.key_count < key_capacity) {
+        const KeyParseResult result =
+            key_parser_feed(terminal.parser, terminal.input + used, terminal.input_length - used);
+        used += result.consumed;
+        if (result.has_key) terminal.keys[terminal.key_count++] = result.entry;
+        if (result.answer.kind != TerminalAnswerKind::none) take_answer(result.answer);
+    }
+    std::memmove(terminal.input, terminal.input + used, terminal.input_length - used);
+    terminal.input_length -= used;
+}
+
+void deliver_keys()
+{
+    std::size_t moved = 0;
+    while (moved < terminal.key_count && pc_key_buffer_room()) pc_key_buffer_push(terminal.keys[moved++]);
+    std::memmove(terminal.keys, terminal.keys + moved,
+                 (terminal.key_count - moved) * sizeof terminal.keys[0]);
+    terminal.key_count -= moved;
+}
+
+// No byte came for a while: pending bytes stand for themselves (a lone ESC is the Esc key).
+void time_out_pending_keys()
+{
+    std::uint16_t entry;
+    while (terminal.key_count < key_capacity && key_parser_timeout(terminal.parser, entry)) {
+        terminal.keys[terminal.key_count++] = entry;
+    }
+}
+
+void read_input()
+{
+    for (;;) {
+        const std::size_t room = sizeof terminal.input - terminal.input_length;
+        if (room == 0) return;
+        const ssize_t got = read(line_descriptor(), terminal.input + terminal.input_length, room);
+        if (got > 0) {
+            terminal.input_length += static_cast<std::size_t>(got);
+            terminal.last_input_ns = monotonic_now_ns();
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && errno == EAGAIN) {
+            return;
+        } else {
+            terminal_gone();  // end of file or EIO: the link dropped
+            return;
+        }
+    }
+}
+
+timespec time_left(std::int64_t deadline_ns)
+{
+    std::int64_t left = deadline_ns - monotonic_now_ns();
+    if (left < 0) left = 0;
+    return timespec{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+}
+
+// Acts on what poll said of the line.
+void serve_line(short revents)
+{
+    if (revents & POLLIN) read_input();
+    if (revents & POLLOUT) terminal_send_update();
+    // A hang-up stays readable for ever: what came before it is read, then the link is gone.
+    if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        read_input();
+        if (!terminal.lost) terminal_gone();
+    }
+}
+
+// Waits on the line alone (no signal wakes it) until something comes or the deadline passes.
+void wait_on_line(std::int64_t deadline_ns)
+{
+    short events = 0;
+    if (terminal.input_length < sizeof terminal.input) events |= POLLIN;
+    if (terminal_update_pending()) events |= POLLOUT;
+    pollfd fd{line_descriptor(), events, 0};
+    const timespec timeout = time_left(deadline_ns);
+    if (ppoll(&fd, 1, &timeout, nullptr) > 0) serve_line(fd.revents);
+    parse_input();
+}
+
+// Sends the update while the line takes it, until the deadline.
+void drain_until(std::int64_t deadline_ns)
+{
+    terminal_send_update();
+    while (terminal_update_pending() && !terminal.lost && monotonic_now_ns() < deadline_ns) {
+        wait_on_line(deadline_ns);
+    }
+}
+
+// Suspended from outside: the terminal goes back to the shell whole, then the process stops.
+// SIGCONT (its flag is taken right after) brings raw mode and a full redraw.
+void suspend()
+{
+    terminal_give_back(monotonic_now_ns() + suspend_budget_ns, false, false);
+    line_restore_mode();
+    raise(SIGSTOP);
+}
+
+void handle_signal_flags()
+{
+    signals_drain_wake();
+    if (signals_take_stop()) suspend();
+    if (signals_take_continue()) {
+        // Whatever ran while the program was stopped may have changed the modes, the size and the
+        // screen: raw mode again, and a full redraw at the size the terminal has now. The rest of
+        // an old update is never sent (a stop from outside may have come in the middle of one),
+        // nor counted on for an answer.
+        cut_update();
+        pacing_forget(terminal.pacing);
+        line_enter_raw_mode();
+        terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
+        terminal_resize();
+    }
+    if (signals_take_resize()) terminal_resize();
+}
+
+}  // namespace
+
+void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
+{
+    terminal.depth = depth;
+    terminal.encoding = encoding;
+    terminal.lost = false;
+    terminal.update_length = terminal.update_sent = 0;
+    terminal.input_length = 0;
+    terminal.last_input_ns = 0;
+    reset_parser();
+    terminal.key_count = 0;
+    pacing_reset(terminal.pacing);
+    terminal.charset_asked = false;
+    terminal_resize();
+}
+
+void terminal_ask_charset()
+{
+    if (terminal.lost) return;
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
+    if (rows < charset_probe_min_rows) return;
+    if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
+    terminal.charset_asked = true;
+}
+
+void terminal_size(std::uint16_t& rows, std::uint16_t& columns)
+{
+    if (!line_window_size(rows, columns)) {
+        rows = 24;
+        columns = 80;
+    }
+}
+
+bool terminal_lost()
+{
+    return terminal.lost;
+}
+
+bool terminal_update_pending()
+{
+    return terminal.update_sent < terminal.update_length;
+}
+
+const Pacing& terminal_pacing()
+{
+    return terminal.pacing;
+}
+
+void terminal_send_update()
+{
+    while (terminal_update_pending() && !terminal.lost) {
+        const ssize_t written = write(line_descriptor(), terminal.update + terminal.update_sent,
+                                      terminal.update_length - terminal.update_sent);
+        if (written > 0) {
+            terminal.update_sent += static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && errno == EAGAIN) {
+            return;
+        } else {
+            terminal_gone();
+        }
+    }
+}
+
+bool terminal_add_output(const char* bytes, std::size_t length)
+{
+    if (terminal.lost) return true;  // nothing more goes to a terminal that went away
+    const std::size_t base = terminal_update_pending() ? terminal.update_length : 0;
+    if (base + length > output_limit) return false;
+    append_output(bytes, length);
+    terminal_send_update();
+    return true;
+}
+
+void terminal_present()
+{
+    if (terminal.lost || pc_display.mode_changes == 0) return;  // the screen as found stays as it is
+    terminal_send_update();
+    if (terminal_update_pending()) return;
+    pacing_tick(terminal.pacing, monotonic_now_ns());
+    if (!pacing_allows_update(terminal.pacing)) return;
+    make_update(true);
+}
+
+void terminal_feed_keys()
+{
+    parse_input();
+    deliver_keys();
+}
+
+void terminal_wait_for_events(std::int64_t deadline_ns)
+{
+    pollfd fds[2] = {};
+    nfds_t count = 0;
+    fds[count++] = pollfd{signals_wake_descriptor(), POLLIN, 0};
+    if (!terminal.lost) {
+        short events = 0;
+        if (terminal.input_length < sizeof terminal.input) events |= POLLIN;
+        if (terminal_update_pending()) events |= POLLOUT;
+        fds[count++] = pollfd{line_descriptor(), events, 0};
+    }
+    const auto earliest = [&deadline_ns](std::int64_t other) {
+        if (other >= 0 && (deadline_ns < 0 || other < deadline_ns)) deadline_ns = other;
+    };
+    // A lone ESC becomes a key once its wait is over.
+    if (key_parser_has_pending(terminal.parser) && terminal.key_count < key_capacity) {
+        earliest(terminal.last_input_ns + terminal_escape_timeout_ns);
+    }
+    // An update held back for answers may be let go by time alone (the probe's timeout).
+    if (!terminal.lost && !terminal_update_pending()) earliest(pacing_deadline(terminal.pacing));
+    timespec timeout{};
+    if (deadline_ns >= 0) timeout = time_left(deadline_ns);
+    const int ready = ppoll(fds, count, deadline_ns >= 0 ? &timeout : nullptr, nullptr);
+    // Signals first: after SIGCONT not another byte of an old update goes out.
+    handle_signal_flags();
+    if (ready > 0 && count == 2) serve_line(fds[1].revents);
+    parse_input();
+    if (key_parser_has_pending(terminal.parser) && terminal.input_length == 0 &&
+        monotonic_now_ns() - terminal.last_input_ns >= terminal_escape_timeout_ns) {
+        time_out_pending_keys();
+    }
+    deliver_keys();
+}
+
+void terminal_resize()
+{
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
+    presenter_reset(terminal.shown, rows, columns);
+}
+
+void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run)
+{
+    if (terminal.lost) return;
+    const std::int64_t now = monotonic_now_ns();
+    const std::int64_t frames_until = now + (deadline_ns - now) / 2;
+    drain_until(frames_until);
+    if (end_of_run) presenter_end(terminal.shown);
+    if (last_frame && !terminal_update_pending() && !terminal.lost && pc_display.mode_changes != 0) {
+        make_update(false);
+        drain_until(frames_until);
+    }
+    if (terminal.lost) return;
+    cut_update();
+    // The restore always has its room (the buffer's last bytes are kept for it).
+    if (terminal.update_sent == terminal.update_length) terminal.update_length = terminal.update_sent = 0;
+    std::memcpy(terminal.update + terminal.update_length, presenter_restore_terminal,
+                sizeof presenter_restore_terminal - 1);
+    terminal.update_length += sizeof presenter_restore_terminal - 1;
+    if (end_of_run) {
+        std::memcpy(terminal.update + terminal.update_length, presenter_end_line,
+                    sizeof presenter_end_line - 1);
+        terminal.update_length += sizeof presenter_end_line - 1;
+    }
+    drain_until(deadline_ns);
+
+    // Answers still on their way would reach the shell, which echoes them.
+    const std::int64_t after_restore = monotonic_now_ns();
+    std::int64_t answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
+    if (terminal.charset_asked && answers_until < after_restore + charset_answer_wait_ns) {
+        answers_until = after_restore + charset_answer_wait_ns;
+    }
+    if (answers_until > deadline_ns) answers_until = deadline_ns;
+    while ((terminal.pacing.outstanding != 0 || terminal.charset_asked) && !terminal.lost &&
+           monotonic_now_ns() < answers_until) {
+        wait_on_line(answers_until);
+    }
+    line_discard_input();
+    terminal.input_length = 0;
+    reset_parser();
+    pacing_forget(terminal.pacing);
+    terminal.charset_asked = false;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// The terminal platform's loop: the update on its way to the line, the bytes read from the line,
+// the keys parsed from them, and the pacing by the terminal's answers. It is one state, which a
+// run (or a test, over a socketpair) resets; the line itself is line.h's.
+//
+// An update is one write, and at most one is on its way: while it is, or while pacing waits for
+// the terminal's answers, no new update is made. The emulated state keeps advancing meanwhile,
+// and the next update carries the difference to what the terminal then shows, so the last frame
+// is always exact.
+//
+// Keys: everything read is parsed at once into keys waiting on this side (so that the terminal's
+// answers behind a paste are seen at once), and the keys move into the PC's buffer as it has
+// room. A lone ESC becomes the Esc key after 50 ms without input.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/terminal/pacing.h"
+#include "pc/terminal/presenter.h"
+
+inline constexpr std::int64_t terminal_escape_timeout_ns = 50'000'000;
+
+// A fresh run on the line as it is now: nothing sent or read, no key waiting, pacing probing, and
+// the terminal's content unknown at the size it has.
+void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding);
+
+// The terminal's size, or the classic 80x24 when it does not say.
+void terminal_size(std::uint16_t& rows, std::uint16_t& columns);
+
+// The line went away (end of file, an error, a hang-up): nothing more is read or written.
+bool terminal_lost();
+bool terminal_update_pending();
+const Pacing& terminal_pacing();
+
+// Sends what the line takes of the update without blocking.
+void terminal_send_update();
+// Bytes sent after whatever is on its way (the beep, a mode). Nothing is ever dropped: false,
+// with nothing added, when the buffer has no room for them until the update has gone out.
+bool terminal_add_output(const char* bytes, std::size_t length);
+// Makes the next update, if none is on its way and pacing allows one.
+void terminal_present();
+// Takes the keys and answers out of what was read, and moves keys into the PC's buffer.
+void terminal_feed_keys();
+// One wait for input, output room, a signal, the Esc timeout, pacing's own deadline or the given
+// deadline (-1: none); then what came is acted on (keys, answers, signals).
+void terminal_wait_for_events(std::int64_t deadline_ns);
+// A full redraw at the size the terminal has now.
+void terminal_resize();
+// Asks which character set the terminal decodes (charset_probe.h), when it has the rows for the
+// question; the answer, whenever it comes, sets the encoding of the screen and of typed bytes.
+void terminal_ask_charset();
+
+// Gives the terminal back, by the deadline, before the program leaves or is suspended. No escape
+// sequence is ever cut: the update on its way is finished while the line takes it (and then the
+// last frame is sent whole, when last_frame is true); what has not gone out by half the time is
+// cut at the first place where no sequence is open, and the restore follows it. Then the
+// outstanding answers are waited for (about one round trip, at most half a second), and what
+// the terminal sent and nobody read is thrown away, so that no answer reaches the shell.
+// end_of_run: the run ends here (not a suspend), so the last frame is the one that stays and the
+// restore ends with the line end the DOS shell writes before its prompt.
+void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run);

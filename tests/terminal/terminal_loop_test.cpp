@@ -1,0 +1,332 @@
+// The terminal platform's loop over a socketpair in place of the terminal: the far end is read
+// into a libvterm screen, whose replies to the device status query go back as a terminal's do.
+
+#include "pc/terminal/terminal_loop.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pc/pc.h"
+#include "pc/terminal/frame_clock.h"
+#include "pc/terminal/line.h"
+#include "pc/terminal/signals.h"
+#include "support/terminal_output.h"
+#include "support/vterm_screen.h"
+
+namespace {
+
+constexpr std::int64_t ms = 1'000'000;
+
+void put_text(int row, int column, std::string_view text, std::uint8_t attribute = 0x07)
+{
+    std::size_t cell =
+        2 * (static_cast<std::size_t>(row - 1) * pc_display.columns + static_cast<std::size_t>(column - 1));
+    for (const char c : text) {
+        pc_cell_memory[cell++] = static_cast<std::uint8_t>(c);
+        pc_cell_memory[cell++] = attribute;
+    }
+}
+
+// Every cell a different colour from its neighbour: an update of many kilobytes.
+void fill_busy_screen()
+{
+    for (std::size_t cell = 0; cell < std::size_t{pc_display.rows} * pc_display.columns; ++cell) {
+        pc_cell_memory[2 * cell] = static_cast<std::uint8_t>(0xB0 + cell % 3);
+        pc_cell_memory[2 * cell + 1] = static_cast<std::uint8_t>(cell * 7 % 127 + 1);
+    }
+}
+
+std::vector<std::uint16_t> keys_in_buffer()
+{
+    std::vector<std::uint16_t> keys;
+    std::uint16_t entry = 0;
+    while (pc_key_buffer_pop(entry)) keys.push_back(entry);
+    return keys;
+}
+
+class TerminalLoopTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_), 0);
+        screen_.on_answer([this](std::string_view bytes) { replies_.append(bytes); });
+        line_attach(ends_[0], 25, 80);
+        signals_reset_flags();
+        pc_reset_keyboard();
+        pc_reset_display(3, 25);
+        terminal_loop_reset(ColourDepth::truecolour, GlyphEncoding::utf8);
+        pc_set_video_mode(3);
+    }
+    void TearDown() override
+    {
+        line_close();
+        close(ends_[0]);
+        if (ends_[1] >= 0) close(ends_[1]);
+    }
+
+    // A line that takes little at a time, as a slow link's does once its buffers are full.
+    void make_line_narrow()
+    {
+        const int size = 4096;
+        ASSERT_EQ(setsockopt(ends_[0], SOL_SOCKET, SO_SNDBUF, &size, sizeof size), 0);
+        ASSERT_EQ(setsockopt(ends_[1], SOL_SOCKET, SO_RCVBUF, &size, sizeof size), 0);
+    }
+
+    // What the far end has been sent so far, into the screen; returns the bytes.
+    std::string read_far_end()
+    {
+        std::string bytes;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = recv(ends_[1], buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got <= 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        screen_.feed(bytes);
+        received_ += bytes;
+        return bytes;
+    }
+
+    // The screen's replies (CSI 0 n for each query it has read), sent back; returns them.
+    std::string reply()
+    {
+        const std::string replies = take_replies();
+        send_to_line(replies);
+        return replies;
+    }
+
+    void send_to_line(std::string_view bytes)
+    {
+        ASSERT_EQ(write(ends_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Lets the loop take what came on the line.
+    void let_loop_read()
+    {
+        terminal_wait_for_events(monotonic_now_ns());
+    }
+
+    // Sends the update on its way while the far end reads, until the loop has sent it all.
+    void deliver_update()
+    {
+        while (terminal_update_pending()) {
+            read_far_end();
+            terminal_send_update();
+        }
+        read_far_end();
+    }
+
+    // The screen's replies since the last call.
+    std::string take_replies()
+    {
+        return std::exchange(replies_, std::string());
+    }
+
+    int ends_[2] = {-1, -1};
+    VtermScreen screen_{25, 80};
+    std::string replies_;
+    std::string received_;
+};
+
+TEST_F(TerminalLoopTest, EachUpdateEndsWithADeviceStatusQuery)
+{
+    put_text(1, 1, "first");
+    terminal_present();
+    read_far_end();
+    EXPECT_EQ(screen_.lines()[0].substr(0, 5), "first");
+    EXPECT_EQ(take_replies(), "\x1b[0n") << "one query, after the update";
+    EXPECT_EQ(terminal_pacing().outstanding, 1);
+
+    terminal_present();  // nothing changed: no update, no query
+    EXPECT_EQ(read_far_end(), "");
+    EXPECT_EQ(terminal_pacing().outstanding, 1);
+}
+
+TEST_F(TerminalLoopTest, TwoOutstandingAnswersHoldTheNextUpdateUntilOneComes)
+{
+    put_text(1, 1, "one  ");
+    terminal_present();
+    put_text(1, 1, "two  ");
+    terminal_present();
+    read_far_end();
+    EXPECT_EQ(terminal_pacing().outstanding, 2);
+
+    // The display runs on; nothing goes out while two answers are outstanding.
+    put_text(1, 1, "three");
+    terminal_present();
+    put_text(1, 1, "four ");
+    terminal_present();
+    EXPECT_EQ(read_far_end(), "");
+    EXPECT_EQ(screen_.lines()[0].substr(0, 5), "two  ");
+
+    // One answer: the next update carries the display as it is now.
+    const std::string replies = take_replies();
+    send_to_line(replies.substr(0, 4));
+    let_loop_read();
+    EXPECT_EQ(terminal_pacing().outstanding, 1);
+    EXPECT_EQ(terminal_pacing().mode, PacingMode::on);
+    terminal_present();
+    read_far_end();
+    EXPECT_EQ(screen_.lines()[0].substr(0, 5), "four ");
+    EXPECT_TRUE(keys_in_buffer().empty()) << "an answer is never a key";
+}
+
+TEST_F(TerminalLoopTest, AnswersAmongTypedKeysNeverReachTheKeyboardBuffer)
+{
+    put_text(1, 1, "x");
+    terminal_present();
+    read_far_end();
+    // Between keys, and split over two reads of the loop.
+    send_to_line("a\x1b[0");
+    let_loop_read();
+    send_to_line("nb");
+    let_loop_read();
+    const std::vector<std::uint16_t> want = {0x1E61, 0x3062};
+    EXPECT_EQ(keys_in_buffer(), want);
+    EXPECT_EQ(terminal_pacing().outstanding, 0);
+}
+
+TEST_F(TerminalLoopTest, AnswersBehindAFullKeyboardBufferAreStillSeen)
+{
+    put_text(1, 1, "x");
+    terminal_present();
+    read_far_end();
+    // A paste longer than the PC's buffer, with the answer at its end.
+    const std::string paste(40, 'q');
+    send_to_line(paste + reply());
+    let_loop_read();
+    EXPECT_EQ(terminal_pacing().outstanding, 0);
+    EXPECT_FALSE(pc_key_buffer_room());
+    // The rest of the paste follows as the buffer empties; none of it is lost.
+    std::size_t keys = 0;
+    while (keys < paste.size()) {
+        const std::vector<std::uint16_t> taken = keys_in_buffer();
+        ASSERT_FALSE(taken.empty());
+        for (const std::uint16_t entry : taken) EXPECT_EQ(entry, 0x1071);
+        keys += taken.size();
+        terminal_feed_keys();
+    }
+    EXPECT_EQ(keys, paste.size());
+}
+
+TEST_F(TerminalLoopTest, ALoneEscapeBecomesTheEscKeyWhenNoMoreComes)
+{
+    send_to_line("\x1b");
+    let_loop_read();
+    EXPECT_TRUE(keys_in_buffer().empty()) << "it may begin a sequence";
+    while (!pc_key_buffer_has_entry()) terminal_wait_for_events(-1);
+    EXPECT_EQ(keys_in_buffer(), std::vector<std::uint16_t>{0x011B});
+
+    send_to_line("\x1b[A");
+    let_loop_read();
+    EXPECT_EQ(keys_in_buffer(), std::vector<std::uint16_t>{0x4800}) << "a whole sequence is its key at once";
+}
+
+TEST_F(TerminalLoopTest, OutputAddedBehindAStalledUpdateIsNeverDropped)
+{
+    make_line_narrow();
+    fill_busy_screen();
+    terminal_present();
+    ASSERT_TRUE(terminal_update_pending()) << "the update is larger than the line takes";
+    int beeps = 0;
+    while (terminal_add_output("\a", 1)) ++beeps;
+    EXPECT_GT(beeps, 0);
+    deliver_update();
+    EXPECT_EQ(screen_.bells(), beeps) << "every beep accepted reached the terminal";
+    EXPECT_TRUE(terminal_add_output("\a", 1)) << "room again once the update is out";
+}
+
+// What a terminal shows after the restore: the cursor visible, autowrap on, and no sequence left
+// open (a letter sent next is drawn, not taken as the end of a sequence).
+void expect_whole_restore(VtermScreen& screen, const std::string& received)
+{
+    EXPECT_TRUE(screen.cursor_visible());
+    // The line end after the restore is the only control byte, besides the sequences.
+    for (const TerminalPiece& piece : split_terminal_output(received)) {
+        if (piece.kind == TerminalPiece::Kind::control && (piece.bytes == "\r" || piece.bytes == "\n"))
+            continue;
+        EXPECT_NE(piece.kind, TerminalPiece::Kind::control)
+            << "a cut or stray sequence: " << testing::PrintToString(piece.bytes);
+    }
+    screen.feed("\x1b[1;79HXYZ");
+    EXPECT_EQ(screen.cell(0, 78).text + screen.cell(0, 79).text, "XY");
+    EXPECT_EQ(screen.cell(1, 0).text, "Z") << "autowrap is on again";
+}
+
+TEST_F(TerminalLoopTest, GivingBackOnAStalledLineCutsNoSequence)
+{
+    make_line_narrow();
+    fill_busy_screen();
+    terminal_present();
+    ASSERT_TRUE(terminal_update_pending());
+    // Nothing is read: the update cannot be finished, and the last frame never begins.
+    fill_busy_screen();
+    put_text(1, 1, "last frame");
+    terminal_give_back(monotonic_now_ns() + 20 * ms, true, true);
+    // The far end reads again: what the loop kept for it goes out, and the terminal is whole.
+    deliver_update();
+    expect_whole_restore(screen_, received_);
+    EXPECT_NE(screen_.lines()[0].substr(0, 10), "last frame") << "a frame not begun is dropped";
+}
+
+TEST_F(TerminalLoopTest, GivingBackSendsTheLastFrameWholeAndTakesTheAnswersOut)
+{
+    put_text(1, 1, "shown");
+    terminal_present();
+    read_far_end();
+    put_text(1, 1, "last ");
+    // The terminal answers the query and a key is typed; the answer comes while the loop waits.
+    send_to_line(reply() + "k");
+    terminal_give_back(monotonic_now_ns() + 1000 * ms, true, true);
+    read_far_end();
+    EXPECT_EQ(screen_.lines()[0].substr(0, 5), "last ");
+    expect_whole_restore(screen_, received_);
+    EXPECT_EQ(terminal_pacing().outstanding, 0);
+    char byte;
+    EXPECT_EQ(recv(ends_[0], &byte, 1, MSG_DONTWAIT), -1) << "what the terminal sent is thrown away";
+    EXPECT_EQ(take_replies(), "") << "no query after the restore";
+}
+
+TEST_F(TerminalLoopTest, ContinuingAfterAStopRedrawsWithoutTheRestOfTheOldUpdate)
+{
+    make_line_narrow();
+    fill_busy_screen();
+    terminal_present();
+    ASSERT_TRUE(terminal_update_pending());
+    const std::size_t sent_before = read_far_end().size();
+
+    signals_install();
+    raise(SIGCONT);  // as after a stop from outside, in the middle of the update
+    let_loop_read();
+    signals_restore();
+    deliver_update();  // the end of the sequence under way, if one was
+    terminal_present();
+    deliver_update();
+
+    // The screen is the display, redrawn whole; the old update's rest never came: the redraw
+    // alone is about as large as the old update was.
+    for (const TerminalPiece& piece : split_terminal_output(received_)) {
+        EXPECT_NE(piece.kind, TerminalPiece::Kind::control) << testing::PrintToString(piece.bytes);
+    }
+    TerminalShown fresh;
+    static char full_redraw[presenter_update_max_bytes];
+    presenter_reset(fresh, 25, 80);
+    const std::size_t redraw =
+        present_display(fresh, ColourDepth::truecolour, GlyphEncoding::utf8, full_redraw, sizeof full_redraw);
+    EXPECT_LT(received_.size(), sent_before + redraw + 128);
+    VtermScreen expected(25, 80);
+    expected.feed(std::string_view(full_redraw, redraw));
+    EXPECT_TRUE(screen_.lines() == expected.lines()) << "the redraw is not the display";
+}
+
+}  // namespace
