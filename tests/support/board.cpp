@@ -114,10 +114,7 @@ bool SocketBoard::answer_call(std::chrono::milliseconds timeout)
     }
     pid_ = fork();
     if (pid_ == 0) {
-        for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        reset_signals_in_child();
         setsid();  // no controlling terminal: the socket is the only line
         const int null = open("/dev/null", O_RDWR);
         if (null < 0) _exit(126);
@@ -145,8 +142,7 @@ bool SocketBoard::running()
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
     reaped_ = true;
-    if (WIFEXITED(status)) end_ = ProcessEnd{true, WEXITSTATUS(status), 0};
-    if (WIFSIGNALED(status)) end_ = ProcessEnd{false, -1, WTERMSIG(status)};
+    end_ = process_end_of(status);
     return false;
 }
 

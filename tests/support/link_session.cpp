@@ -27,31 +27,9 @@ std::vector<std::string> environment_of(const LinkOptions& options)
     if (!options.term.empty()) environment.push_back("TERM=" + options.term);
     if (!options.colorterm.empty()) environment.push_back("COLORTERM=" + options.colorterm);
     if (!options.lang.empty()) environment.push_back("LANG=" + options.lang);
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LLVM_PROFILE_FILE"}) {
-        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
-    }
+    add_sanitizer_settings(environment);
     environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     return environment;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    for (std::string& text : texts) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-ProcessEnd end_of(int wait_status)
-{
-    ProcessEnd end;
-    if (WIFEXITED(wait_status)) {
-        end.exited = true;
-        end.status = WEXITSTATUS(wait_status);
-    } else if (WIFSIGNALED(wait_status)) {
-        end.signal = WTERMSIG(wait_status);
-    }
-    return end;
 }
 
 }  // namespace
@@ -96,10 +74,7 @@ LinkSession::LinkSession(LinkOptions options) : options_(std::move(options))
         return;
     }
     if (pid_ == 0) {
-        for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        reset_signals_in_child();
         setsid();
         if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(126);
         const int error_output = open(error_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -253,7 +228,7 @@ bool LinkSession::running()
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
         reaped_ = true;
-        end_ = end_of(status);
+        end_ = process_end_of(status);
         return false;
     }
     return true;

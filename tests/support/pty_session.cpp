@@ -68,48 +68,17 @@ std::vector<std::string> environment_of(const PtyOptions& options, const std::st
     if (!options.colorterm.empty()) environment.push_back("COLORTERM=" + options.colorterm);
     if (!options.lang.empty()) environment.push_back("LANG=" + options.lang);
     if (!options.lc_ctype.empty()) environment.push_back("LC_CTYPE=" + options.lc_ctype);
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LLVM_PROFILE_FILE"}) {
-        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
-    }
+    add_sanitizer_settings(environment);
     return environment;
 }
 
-std::vector<char*> pointers_to(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    for (std::string& text : texts) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// In the child, before exec: default signal handling and an empty mask, as a shell gives.
-// A fatal signal that a test sends leaves no core file behind.
+// In the child, before exec: a fatal signal that a test sends leaves no core file behind.
 void no_core_files()
 {
     rlimit limit{};
     if (getrlimit(RLIMIT_CORE, &limit) != 0) return;
     limit.rlim_cur = 0;
     setrlimit(RLIMIT_CORE, &limit);
-}
-
-void reset_signals_in_child()
-{
-    for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-ProcessEnd end_of(int wait_status)
-{
-    ProcessEnd end;
-    if (WIFEXITED(wait_status)) {
-        end.exited = true;
-        end.status = WEXITSTATUS(wait_status);
-    } else if (WIFSIGNALED(wait_status)) {
-        end.signal = WTERMSIG(wait_status);
-    }
-    return end;
 }
 
 std::string make_temporary_directory()
@@ -539,7 +508,7 @@ bool PtySession::running()
     const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
         reaped_ = true;
-        end_ = end_of(status);
+        end_ = process_end_of(status);
         return false;
     }
     return true;
@@ -681,6 +650,6 @@ DetachedRun run_without_terminal(const std::string& program, const std::string& 
     read_pipe(err_pipe[0], run.standard_error);
     close(out_pipe[0]);
     close(err_pipe[0]);
-    run.end = end_of(status);
+    run.end = process_end_of(status);
     return run;
 }

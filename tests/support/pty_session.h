@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/vterm_screen.h"
 
 using namespace std::chrono_literals;
@@ -75,13 +76,6 @@ struct PtyOptions {
     std::string lc_ctype;  // LC_CTYPE for the program; empty leaves it out
 };
 
-// How a process ended.
-struct ProcessEnd {
-    bool exited = false;  // exit() with status
-    int status = -1;
-    int signal = 0;  // the signal that killed it, when it did not exit
-    friend bool operator==(const ProcessEnd&, const ProcessEnd&) = default;
-};
 std::string describe(const ProcessEnd& end);
 inline void PrintTo(const ProcessEnd& end, std::ostream* out)
 {

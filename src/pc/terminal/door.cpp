@@ -76,7 +76,10 @@ int open_any_case(const char* path, char* found, std::size_t found_size)
     int result = -1;
     while (const dirent* entry = readdir(directory)) {
         if (!door32_same_name(entry->d_name, name)) continue;
-        std::snprintf(found, found_size, "%s/%s", std::strcmp(folder, "/") == 0 ? "" : folder, entry->d_name);
+        // A path cut short would name another file: such a name is not found.
+        const int length = std::snprintf(found, found_size, "%s/%s",
+                                         std::strcmp(folder, "/") == 0 ? "" : folder, entry->d_name);
+        if (length < 0 || static_cast<std::size_t>(length) >= found_size) break;
         result = open(found, O_RDONLY | O_CLOEXEC | O_NOCTTY);
         break;
     }

@@ -1,56 +1,19 @@
 #include "pc/terminal/key_parser.h"
 
 #include "pc/cp437.h"
+#include "pc/keys.h"
 
 namespace {
 
 constexpr std::uint8_t escape_byte = 0x1B;
 
-constexpr std::uint16_t scan(unsigned code)
-{
-    return static_cast<std::uint16_t>(code << 8);
-}
-
-// The scan code of the key that types each ASCII byte on a US keyboard. Control bytes are
-// Ctrl with a letter or sign (0x00 is Ctrl+2), except Backspace, Tab, Enter and Esc; DEL is
-// Backspace too.
-constexpr std::uint8_t ascii_scan[128] = {
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // ^@ ^A ^B ^C ^D ^E ^F ^G
-    0x0E, 0x0F, 0x24, 0x25, 0x26, 0x1C, 0x31, 0x18,  // BS Tab ^J ^K ^L CR ^N ^O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // ^P ^Q ^R ^S ^T ^U ^V ^W
-    0x2D, 0x15, 0x2C, 0x01, 0x2B, 0x1B, 0x07, 0x0C,  // ^X ^Y ^Z Esc ^\ ^] ^^ ^_
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  // space ! " # $ % & '
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ( ) * + , - . /
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 0 1 2 3 4 5 6 7
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 8 9 : ; < = > ?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ A B C D E F G
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // H I J K L M N O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // P Q R S T U V W
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // X Y Z [ \ ] ^ _
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // ` a b c d e f g
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // h i j k l m n o
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // p q r s t u v w
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29, 0x0E,  // x y z { | } ~ DEL
-};
-
 constexpr std::uint16_t byte_entry(std::uint8_t byte)
 {
     const std::uint8_t character = byte == 0x7F ? 0x08 : byte;
-    return static_cast<std::uint16_t>(scan(ascii_scan[byte]) | character);
+    return static_cast<std::uint16_t>(pc_scan(pc_ascii_scan_codes[byte]) | character);
 }
 
 constexpr std::uint16_t escape_key_entry = byte_entry(escape_byte);
-
-// Alt with a character key gives no character, only the key's scan code; the BIOS moves the
-// digit row to 120-131 and Tab to 165, and Alt+Space keeps its space.
-constexpr std::uint16_t alt_entry(std::uint16_t plain)
-{
-    const unsigned key = plain >> 8;
-    if (key >= 0x02 && key <= 0x0D) return scan(key + 118);
-    if (key == 0x0F) return scan(165);
-    if (key == 0x39) return plain;
-    return scan(key);
-}
 
 // Ctrl with a character key: the letters and @ [ \ ] ^ _ (2, 6 and - on their keys) give
 // control codes 0-31 with the key's scan code; Ctrl+Space gives the space. Others give nothing.
@@ -65,7 +28,7 @@ bool ctrl_entry(std::uint8_t character, std::uint16_t& entry)
         return true;
     }
     if (character < 0x40 || character > 0x5F) return false;
-    entry = static_cast<std::uint16_t>(scan(ascii_scan[character]) | (character & 0x1F));
+    entry = static_cast<std::uint16_t>(pc_scan(pc_ascii_scan_codes[character]) | (character & 0x1F));
     return true;
 }
 
@@ -91,69 +54,13 @@ unsigned modifier_bits(std::uint32_t parameter)
     return parameter == 0 ? 0 : (parameter - 1) & (shift | alt | ctrl);
 }
 
-enum KeyName : std::uint8_t {
-    f1,
-    f2,
-    f3,
-    f4,
-    f5,
-    f6,
-    f7,
-    f8,
-    f9,
-    f10,
-    f11,
-    f12,
-    home,
-    up,
-    page_up,
-    left,
-    right,
-    end,
-    down,
-    page_down,
-    insert,
-    del,
-    tab,
-    enter,
-    backspace,
-    escape,
-    key_name_count
-};
-
-// Normal, Shift, Ctrl, Alt.
-constexpr std::uint16_t key_entries[key_name_count][4] = {
-    {scan(59), scan(84), scan(94), scan(104)},     // F1
-    {scan(60), scan(85), scan(95), scan(105)},     // F2
-    {scan(61), scan(86), scan(96), scan(106)},     // F3
-    {scan(62), scan(87), scan(97), scan(107)},     // F4
-    {scan(63), scan(88), scan(98), scan(108)},     // F5
-    {scan(64), scan(89), scan(99), scan(109)},     // F6
-    {scan(65), scan(90), scan(100), scan(110)},    // F7
-    {scan(66), scan(91), scan(101), scan(111)},    // F8
-    {scan(67), scan(92), scan(102), scan(112)},    // F9
-    {scan(68), scan(93), scan(103), scan(113)},    // F10
-    {scan(133), scan(135), scan(137), scan(139)},  // F11
-    {scan(134), scan(136), scan(138), scan(140)},  // F12
-    {scan(71), scan(71), scan(119), scan(151)},    // Home
-    {scan(72), scan(72), scan(141), scan(152)},    // Up
-    {scan(73), scan(73), scan(132), scan(153)},    // PgUp
-    {scan(75), scan(75), scan(115), scan(155)},    // Left
-    {scan(77), scan(77), scan(116), scan(157)},    // Right
-    {scan(79), scan(79), scan(117), scan(159)},    // End
-    {scan(80), scan(80), scan(145), scan(160)},    // Down
-    {scan(81), scan(81), scan(118), scan(161)},    // PgDn
-    {scan(82), scan(82), scan(146), scan(162)},    // Ins
-    {scan(83), scan(83), scan(147), scan(163)},    // Del
-    {0x0F09, scan(15), scan(148), scan(165)},      // Tab
-    {0x1C0D, 0x1C0D, 0x1C0A, scan(28)},            // Enter
-    {0x0E08, 0x0E08, 0x0E7F, scan(14)},            // Backspace
-    {0x011B, 0x011B, 0x011B, scan(1)},             // Esc
-};
+// The keys and their entries, in the PC's key table.
+using KeyName = PcKey;
+using enum PcKey;
 
 std::uint16_t key_entry(KeyName key, unsigned modifiers)
 {
-    return key_entries[key][column_for(modifiers)];
+    return pc_keys[static_cast<std::size_t>(key)].entries[column_for(modifiers)];
 }
 
 enum Introducer : std::uint8_t { csi_introducer = 1, ss3_introducer = 2 };
@@ -253,7 +160,7 @@ bool character_key_entry(std::uint32_t code, unsigned modifiers, std::uint16_t& 
     auto character = static_cast<std::uint8_t>(code);
     switch (column_for(modifiers)) {
         case alt_column:
-            entry = alt_entry(byte_entry(character));
+            entry = pc_alt_entry(byte_entry(character));
             return true;
         case ctrl_column:
             return ctrl_entry(character, entry);
@@ -444,7 +351,7 @@ Step escape_step(KeyParser& parser, std::uint8_t byte)
     // Alt with a character beyond ASCII: the character, without Alt.
     if (byte >= 0x80) return ground_step(parser, byte);
     parser.state = KeyParserState::ground;
-    return taken_key(alt_entry(byte_entry(byte)));
+    return taken_key(pc_alt_entry(byte_entry(byte)));
 }
 
 Step escape_escape_step(KeyParser& parser, std::uint8_t byte)
@@ -476,7 +383,7 @@ std::uint16_t empty_sequence_key(KeyParser& parser)
     }
     const std::uint8_t introducer = parser.state == KeyParserState::ss3 ? 'O' : '[';
     parser.state = KeyParserState::ground;
-    return alt_entry(byte_entry(introducer));
+    return pc_alt_entry(byte_entry(introducer));
 }
 
 void add_digit(KeyParser& parser, std::uint8_t digit)
@@ -551,7 +458,7 @@ Step linux_function_step(KeyParser& parser, std::uint8_t byte)
     if (byte < 0x20 || byte > 0x7E) return ground_step(parser, byte);
     parser.state = KeyParserState::ground;
     if (byte < 'A' || byte > 'E') return taken_no_key;
-    const auto key = static_cast<KeyName>(f1 + (byte - 'A'));
+    const auto key = static_cast<KeyName>(static_cast<int>(f1) + (byte - 'A'));
     return taken_key(key_entry(key, parser.alt_prefix ? alt : 0));
 }
 
