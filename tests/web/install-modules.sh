@@ -26,7 +26,18 @@ mkdir -p "$destination"
 rm -f "$destination/installed"
 cp "$source_dir/package.json" "$source_dir/package-lock.json" "$destination/"
 cd "$destination"
-npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+# Packages already in npm's cache come from it without asking the registry (the lockfile pins
+# their checksums). A download can stall with its connection open and npm waiting for ever, so
+# each attempt is bounded and a stalled one is made again.
+attempt=1
+until timeout 300 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error --prefer-offline; do
+    if [ "$attempt" -ge 3 ]; then
+        echo "install-modules: npm ci failed $attempt times" >&2
+        exit 1
+    fi
+    attempt=$((attempt + 1))
+    echo "install-modules: npm ci again, attempt $attempt" >&2
+done
 (cd node_modules/node-pty && npx --no node-gyp rebuild --nodedir="$node_dir" --loglevel=warn)
 node -e 'require("node-pty")'
 echo "$stamp" > installed
