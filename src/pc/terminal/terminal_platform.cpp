@@ -64,17 +64,24 @@ std::int64_t with_door_deadline(std::int64_t deadline_ns)
     return deadline_ns;
 }
 
+// The controlling terminal as the line; without one, the run ends before anything is changed.
+void open_terminal_line()
+{
+    if (line_open_terminal()) return;
+    static const char message[] = "zykeapp: no terminal to run on\n";
+    const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)ignored;
+    std::exit(1);
+}
+
 // The line of a door: the board's socket, or its pseudo-terminal like any controlling terminal.
 // A caller whose terminal speaks plain ASCII gets one line, and the door ends before it starts.
 void open_door_line()
 {
     if (door_settings.socket_line) {
         line_attach(door_settings.socket, 25, 80);  // until the caller's terminal says its size
-    } else if (!line_open_terminal()) {
-        static const char message[] = "zykeapp: no terminal to run on\n";
-        const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
-        (void)ignored;
-        std::exit(1);
+    } else {
+        open_terminal_line();
     }
     if (door_settings.ascii_only) {
         static const char message[] = "Sorry, this door needs an ANSI terminal.\r\n";
@@ -91,11 +98,8 @@ void pc_start()
 {
     if (door_settings.active) {
         open_door_line();
-    } else if (!line_open_terminal()) {
-        static const char message[] = "zykeapp: no terminal to run on\n";
-        const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
-        (void)ignored;
-        std::exit(1);
+    } else {
+        open_terminal_line();
     }
     signals_reset_flags();
     if (door_settings.active) {
