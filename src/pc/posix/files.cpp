@@ -8,7 +8,7 @@
 #include <csignal>
 
 #include "pc/pc.h"
-#include "pc/terminal/dos_error_number.h"
+#include "pc/posix/dos_error_number.h"
 
 std::uint16_t pc_file_create(const char* name, int& handle)
 {
