@@ -1,7 +1,7 @@
 #include "application/record_file.h"
 
-#include "app/stops/stops.h"
 #include "pc/pc.h"
+#include "stops/stops.h"
 
 AppRecord app_record;
 

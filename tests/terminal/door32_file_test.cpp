@@ -1,4 +1,4 @@
-#include "pc/terminal/door32_file.h"
+#include "pc/door/door32_file.h"
 
 #include <gtest/gtest.h>
 

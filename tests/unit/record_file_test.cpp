@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "application_machine.h"
-#include "pc/memory/memory_files.h"
+#include "pc/memory_files/memory_files.h"
 
 using namespace std::string_view_literals;
 

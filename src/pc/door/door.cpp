@@ -1,4 +1,4 @@
-#include "pc/terminal/door.h"
+#include "pc/door/door.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/door/door32_file.h"
 #include "pc/pc.h"
-#include "pc/terminal/door32_file.h"
 
 DoorSettings door_settings;
 

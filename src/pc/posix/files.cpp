@@ -9,7 +9,7 @@
 #include <csignal>
 
 #include "pc/pc.h"
-#include "pc/terminal/dos_error_number.h"
+#include "pc/posix/dos_error_number.h"
 
 namespace {
 

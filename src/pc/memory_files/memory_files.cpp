@@ -1,4 +1,4 @@
-#include "pc/memory/memory_files.h"
+#include "pc/memory_files/memory_files.h"
 
 #include <cstring>
 
