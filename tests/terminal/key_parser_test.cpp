@@ -202,6 +202,12 @@ const Family families[] = {
          {"Del", {"\033[3~", "\033[3$", "\033[3^", "\033\033[3~"}},
          {"Tab", {"\t", "\033[Z", nullptr, "\033\t"}},
      }},
+    // st outside keypad-transmit mode; in it, st sends xterm's forms.
+    {"st",
+     {
+         {"Ins", {"\033[4h", nullptr, nullptr, nullptr}},
+         {"Del", {"\033[P", nullptr, nullptr, nullptr}},
+     }},
     // Its Delete sends 0x7F, which stays Backspace, as every Unix terminal means it.
     {"SyncTERM",
      {
@@ -289,6 +295,9 @@ const SequenceCase other_sequences[] = {
     {"Ctrl+Shift+F1 on rxvt", "\033[11@", pc(94)},
     {"Shift+F1 on the Linux console stays F11", "\033[23~", pc(133)},
     {"Shift+F2 on the Linux console stays F12", "\033[24~", pc(134)},
+    {"CSI P with a parameter stays F1", "\033[1P", pc(59)},
+    {"Alt with st's Delete", "\033\033[P", pc(163)},
+    {"Alt with st's Insert", "\033\033[4h", pc(162)},
     {"Caps Lock and Num Lock bits are ignored", "\033[1;197A", pc(141)},
     {"Ctrl+Tab (CSI u)", "\033[9;5u", pc(148)},
     {"Shift+Tab (CSI u)", "\033[9;2u", pc(15)},
@@ -484,8 +493,11 @@ TEST(KeyParserTest, UnknownSequencesAreConsumedWhole)
         "\033[1:2A",  // a sub-parameter
         "\033[2 q",   // an intermediate byte
         "\033[G",     // the keypad's centre
-        "\033[[Z",    // past the Linux console's F5
-        "\033Ox",     // an SS3 final that no key sends
+        "\033[4l",    // insert mode off: st's Shift+Insert, which st keeps for pasting
+        "\033[2h",    // a mode other than insert
+        "\033[?4h",
+        "\033[[Z",  // past the Linux console's F5
+        "\033Ox",   // an SS3 final that no key sends
         "\033O5~",
         "\033[27;5~",   // modifyOtherKeys without its key
         "\033[1;5u",    // a control code with Ctrl

@@ -131,6 +131,35 @@ constexpr NumberFinal number_finals[] = {
     {'@', ctrl | shift},
 };
 
+// Sequences that only their exact parameters make a key: st sends Insert and Delete outside
+// keypad-transmit mode as the editing controls they stand for (insert mode on, delete character),
+// where CSI P with parameters stays xterm's F1 and CSI 4 with a final byte of its own stays End.
+struct ExactKey {
+    std::uint8_t parameter_count;
+    std::uint32_t number;
+    char final_byte;
+    KeyName key;
+};
+
+constexpr ExactKey exact_keys[] = {
+    {1, 4, 'h', insert},
+    {0, 0, 'P', del},
+};
+
+bool exact_sequence_entry(const KeyParser& parser, std::uint8_t final_byte, unsigned modifiers,
+                          std::uint16_t& entry)
+{
+    if (parser.state != KeyParserState::csi) return false;
+    for (const ExactKey& row : exact_keys) {
+        if (row.final_byte == final_byte && row.parameter_count == parser.parameter_count &&
+            (row.parameter_count == 0 || parser.parameters[0] == row.number)) {
+            entry = key_entry(row.key, modifiers);
+            return true;
+        }
+    }
+    return false;
+}
+
 // A character key with modifiers, as CSI k;m u and CSI 27;m;k ~ report it (k a code point).
 bool character_key_entry(std::uint32_t code, unsigned modifiers, std::uint16_t& entry)
 {
@@ -232,6 +261,7 @@ bool sequence_entry(const KeyParser& parser, std::uint8_t final_byte, std::uint1
     if (parser.unrecognised || parser.prefix != 0) return false;
     const unsigned modifiers = parser.alt_prefix ? alt : 0;
     const bool csi = parser.state == KeyParserState::csi;
+    if (exact_sequence_entry(parser, final_byte, modifiers, entry)) return true;
     if (csi && final_byte == 'u') {
         if (parser.parameter_count == 0 || parser.parameter_count > 3) return false;
         return character_key_entry(parameter(parser, 0), modifiers | modifier_bits(parameter(parser, 1)),
