@@ -161,6 +161,37 @@ VtermScreen::~VtermScreen()
 // a terminal never would: the unfinished end of a piece waits for the next one.
 void VtermScreen::feed(std::string_view bytes)
 {
+    if (follows_charset_switch_) {
+        // libvterm takes ESC % without a word: the switches are found here, even split over pieces.
+        switch_carry_.append(bytes);
+        std::string_view rest = switch_carry_;
+        for (;;) {
+            const std::size_t escape = rest.find("\x1b%");
+            if (escape == std::string_view::npos || escape + 2 >= rest.size()) break;
+            feed_decoded(rest.substr(0, escape));
+            const char final_byte = rest[escape + 2];
+            if (final_byte == 'G' || final_byte == '@') {
+                utf8_ = final_byte == 'G';
+                vterm_set_utf8(terminal_, utf8_ ? 1 : 0);
+            }
+            rest.remove_prefix(escape + 3);
+        }
+        // An ESC or ESC % at the end waits for the byte that says what it is.
+        std::size_t keep = 0;
+        if (rest.ends_with("\x1b%")) {
+            keep = 2;
+        } else if (rest.ends_with("\x1b")) {
+            keep = 1;
+        }
+        feed_decoded(rest.substr(0, rest.size() - keep));
+        switch_carry_ = std::string(rest.substr(rest.size() - keep));
+        return;
+    }
+    feed_decoded(bytes);
+}
+
+void VtermScreen::feed_decoded(std::string_view bytes)
+{
     if (!utf8_) {
         vterm_input_write(terminal_, bytes.data(), bytes.size());
         return;

@@ -49,6 +49,16 @@ public:
 
     // Bytes as the terminal receives them, in pieces of any size.
     void feed(std::string_view bytes);
+    // The terminal switches between its 8-bit set and UTF-8 on ESC % G and ESC % @ (ISO 2022's
+    // DOCS), as xterm and the Linux console do; libvterm alone ignores them.
+    void follow_charset_switch()
+    {
+        follows_charset_switch_ = true;
+    }
+    bool decodes_utf8() const
+    {
+        return utf8_;
+    }
     // The window made larger or smaller, as a user drags it: the cells that still fit stay.
     void resize(int rows, int columns);
 
@@ -96,6 +106,7 @@ public:
 
 private:
     friend struct VtermScreenCallbacks;
+    void feed_decoded(std::string_view bytes);
 
     VTerm* terminal_;
     VTermScreen* screen_;
@@ -105,7 +116,9 @@ private:
     CursorShape cursor_shape_;
     std::vector<CursorShape> cursor_shapes_;
     bool utf8_;
-    std::string utf8_carry_;  // the start of a UTF-8 character whose other bytes have not come
+    bool follows_charset_switch_ = false;
+    std::string switch_carry_;  // the start of an ESC % that may be a switch
+    std::string utf8_carry_;    // the start of a UTF-8 character whose other bytes have not come
     int bells_ = 0;
     std::vector<std::string> unhandled_;
     std::function<void(std::string_view)> on_answer_;
