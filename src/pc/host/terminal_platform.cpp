@@ -121,15 +121,10 @@ void pc_start()
     signals_set_fatal_restore(terminal_emergency_give_back);
     signals_install();
     line_enter_raw_mode();
-    terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
     // Asked now, in raw mode (an answer is never echoed), during the first fade, which draws
-    // nothing: the answer is most likely in before the first screen, which never waits for it. A
-    // door's character set is CP437 whatever the terminal; it asks its own questions.
-    if (door_settings.active) {
-        terminal_ask_door_questions();
-    } else {
-        terminal_ask_charset();
-    }
+    // nothing: the answers are most likely in before the first screen, which never waits for
+    // them. A door's character set is CP437 whatever the terminal.
+    terminal_take_over(door_settings.active);
     frame_epoch_ns = monotonic_now_ns();
 }
 

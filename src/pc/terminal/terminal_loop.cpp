@@ -9,6 +9,7 @@
 
 #include "pc/pc.h"
 #include "pc/terminal/charset_probe.h"
+#include "pc/terminal/colour_takeover.h"
 #include "pc/terminal/cterm.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/key_parser.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr std::size_t output_reserve = 1024;
 // The longest a suspend waits for the terminal to take the restore.
 constexpr std::int64_t suspend_budget_ns = 1'000'000'000;
+// A palette frame answered this much later than the start's questions repaints too slowly.
+constexpr std::int64_t two_frames_ns = 2'000'000'000 / 70;
 // At the end, the longest wait for the answer to the character set question.
 constexpr std::int64_t charset_answer_wait_ns = 250'000'000;
 
@@ -48,6 +51,17 @@ struct TerminalLoop {
     std::size_t key_count;
 
     Pacing pacing;
+    // The colours taken over; the depth found at start, to which the palette path goes back (for
+    // the end's last frame, or for a terminal too slow to repaint its palette).
+    ColourTakeover colours;
+    ColourDepth start_depth;
+    // The first fade frame on the palette path is timed: a terminal that takes more than two
+    // frames longer to answer it than it took to answer the start's questions repaints too
+    // slowly (urxvt), and the cells are redrawn instead for the rest of the run.
+    bool palette_frame_timed;
+    bool palette_frame_waiting;
+    std::uint8_t palette_frame_answers_before;
+    std::int64_t palette_frame_sent_ns;
     bool charset_asked;         // the character set question is out and its answer has not come
     bool charset_after_switch;  // the question out is the one after the switch to UTF-8
     bool utf8_switched;         // the terminal decodes UTF-8 since the switch
@@ -88,11 +102,20 @@ void make_update(bool with_query)
     terminal.update_sent = 0;
     // On telnet every 0xFF is doubled afterwards, in place: half the room holds any update.
     const std::size_t room = terminal.telnet ? presenter_update_max_bytes / 2 : presenter_update_max_bytes;
+    const bool same_screen = terminal.shown.valid && terminal.shown.mode_changes == pc_display.mode_changes &&
+                             terminal.shown.depth == terminal.depth;
+    const std::uint32_t sets_before = terminal.shown.palette_sets;
     terminal.update_length =
         present_display(terminal.shown, terminal.depth, terminal.encoding, terminal.update, room);
     if (terminal.telnet)
         terminal.update_length = telnet_escape_in_place(terminal.update, terminal.update_length);
     if (terminal.update_length != 0 && with_query && pacing_sends_queries(terminal.pacing)) {
+        if (terminal.depth == ColourDepth::palette && !terminal.palette_frame_timed && same_screen &&
+            terminal.shown.palette_sets != sets_before) {
+            terminal.palette_frame_timed = terminal.palette_frame_waiting = true;
+            terminal.palette_frame_answers_before = terminal.pacing.outstanding;
+            terminal.palette_frame_sent_ns = monotonic_now_ns();
+        }
         append_output(pacing_query, sizeof pacing_query - 1);
         pacing_query_sent(terminal.pacing, monotonic_now_ns());
     }
@@ -162,23 +185,67 @@ std::size_t append_charset_give_back(char* out)
     return sizeof charset_probe_utf8_switch_back - 1;
 }
 
+// The entries back as the terminal had them, and the cells in the depth found at start.
+void leave_palette_path()
+{
+    char give_back[palette_give_back_max];
+    terminal_add_output(give_back, palette_give_back(terminal.colours.palette, give_back));
+    presenter_forget_palette(terminal.shown);
+    terminal.depth = terminal.start_depth;
+}
+
+// A device status answer: if it is the timed palette frame's, the terminal's repaint is judged.
+void time_palette_frame(std::int64_t now_ns)
+{
+    if (!terminal.palette_frame_waiting) return;
+    if (terminal.palette_frame_answers_before != 0) {
+        --terminal.palette_frame_answers_before;
+        return;
+    }
+    terminal.palette_frame_waiting = false;
+    const std::int64_t slower_by = now_ns - terminal.palette_frame_sent_ns - terminal.colours.fence_round_trip_ns;
+    if (slower_by > two_frames_ns && terminal.depth == ColourDepth::palette) leave_palette_path();
+}
+
+// The answers to the colour questions of the start write and the read-back.
+void take_colour_answer(const TerminalAnswer& answer)
+{
+    char out[colour_step_max];
+    const ColourStep step = colour_takeover_take(terminal.colours, answer, monotonic_now_ns(), out);
+    if (step.length != 0) terminal_add_output(out, step.length);
+    if (step.palette_usable) {
+        presenter_set_palette_form(terminal.shown, terminal.colours.palette.form);
+        terminal.depth = ColourDepth::palette;
+    }
+}
+
 void take_answer(const TerminalAnswer& answer)
 {
     switch (answer.kind) {
         case TerminalAnswerKind::status_ok:
         case TerminalAnswerKind::status_fault:  // taken everything all the same
             pacing_answer(terminal.pacing, monotonic_now_ns());
+            time_palette_frame(monotonic_now_ns());
             break;
         case TerminalAnswerKind::cursor_position:
             if (!take_size_answer(answer)) take_charset_answer(answer);
             break;
         case TerminalAnswerKind::device_attributes:
-            if (!answer_names_cterm(answer)) break;
-            terminal.cterm = true;
-            if (terminal.attributes_asked) terminal.depth = ColourDepth::truecolour;
+            // A CTerm terminal (SyncTERM) draws 24-bit colour, save pure white.
+            if (answer_names_cterm(answer)) {
+                terminal.cterm = true;
+                if (terminal.attributes_asked) {
+                    terminal.start_depth = ColourDepth::truecolour;
+                    if (terminal.depth != ColourDepth::palette) terminal.depth = ColourDepth::truecolour;
+                }
+                presenter_set_avoid_pure_white(terminal.shown, true);
+            }
+            take_colour_answer(answer);
             break;
         case TerminalAnswerKind::colour:
         case TerminalAnswerKind::cursor_style:
+            take_colour_answer(answer);
+            break;
         case TerminalAnswerKind::none:
             break;
     }
@@ -216,7 +283,8 @@ void deliver_keys()
 // Whether an answer to one of the platform's questions is still to come.
 bool answers_outstanding()
 {
-    return terminal.pacing.outstanding != 0 || terminal.charset_asked || terminal.size_asked;
+    return terminal.pacing.outstanding != 0 || terminal.charset_asked || terminal.size_asked ||
+           colour_takeover_answers_due(terminal.colours);
 }
 
 // How long pending bytes wait for the rest of their sequence: a typed ESC's 50 ms, or while
@@ -373,14 +441,40 @@ void terminal_use_telnet()
     telnet_reset(terminal.telnet_filter);
 }
 
-void terminal_ask_door_questions()
+void terminal_take_over(bool door)
 {
-    static const char device_attributes[] = "\x1b[c";
-    if (!terminal_add_output(device_attributes, sizeof device_attributes - 1)) return;
-    terminal.attributes_asked = true;
-    if (line_is_terminal()) return;
-    static const char size_question[] = "\x1b[s\x1b[999;999H\x1b[6n\x1b[u";
-    if (terminal_add_output(size_question, sizeof size_question - 1)) terminal.size_asked = true;
+    if (terminal.lost) return;
+    char text[colour_questions_max + sizeof presenter_take_terminal + sizeof palette_fence + 64 +
+              sizeof charset_probe_question];
+    // The cursor's shape and the colours are asked before anything changes them, and fenced by
+    // DA1, whose answer (a CTerm or not) is also in before the character set's.
+    std::size_t length = colour_questions(text);
+    std::memcpy(text + length, presenter_take_terminal, sizeof presenter_take_terminal - 1);
+    length += sizeof presenter_take_terminal - 1;
+    std::memcpy(text + length, palette_fence, sizeof palette_fence - 1);
+    length += sizeof palette_fence - 1;
+    bool size_question = false;
+    bool charset_question = false;
+    if (door && !line_is_terminal()) {
+        static const char size[] = "\x1b[s\x1b[999;999H\x1b[6n\x1b[u";
+        std::memcpy(text + length, size, sizeof size - 1);
+        length += sizeof size - 1;
+        size_question = true;
+    } else if (!door) {
+        std::uint16_t rows, columns;
+        terminal_size(rows, columns);
+        if (rows >= charset_probe_min_rows) {
+            std::memcpy(text + length, charset_probe_question, sizeof charset_probe_question - 1);
+            length += sizeof charset_probe_question - 1;
+            charset_question = true;
+        }
+    }
+    if (!terminal_add_output(text, length)) return;
+    // A door's CTerm caller gets 24-bit colour, as it always has.
+    terminal.attributes_asked = door;
+    terminal.size_asked = size_question;
+    terminal.charset_asked = charset_question;
+    colour_takeover_asked(terminal.colours, monotonic_now_ns());
 }
 
 std::int64_t terminal_last_key_ns()
@@ -493,6 +587,9 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
     }
     // An update held back for answers may be let go by time alone (the probe's timeout).
     pacing_tick(terminal.pacing, monotonic_now_ns());
+    colour_takeover_tick(terminal.colours, monotonic_now_ns());
+    if (colour_takeover_answers_due(terminal.colours))
+        earliest(terminal.colours.asked_ns + colour_answers_limit_ns);
     if (!terminal.lost && !terminal_update_pending()) earliest(pacing_deadline(terminal.pacing));
     timespec timeout{};
     if (deadline_ns >= 0) timeout = time_left(deadline_ns);
@@ -533,7 +630,9 @@ void terminal_emergency_give_back()
         const ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
         (void)ignored;
     }
-    line_emergency_restore(true);
+    std::size_t length = 0;
+    const char* give_back = colour_give_back(terminal.colours, length);
+    line_emergency_restore(give_back, length, true);
 }
 
 void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run)
@@ -543,6 +642,9 @@ void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_r
     const std::int64_t frames_until = now + (deadline_ns - now) / 2;
     drain_until(frames_until);
     if (end_of_run) presenter_end(terminal.shown);
+    // The last frame stays on the terminal after the run, in the terminal's own palette: it is
+    // drawn again in the depth found at start, after the entries are back.
+    if (end_of_run && terminal.depth == ColourDepth::palette && !terminal.lost) leave_palette_path();
     if (last_frame && !terminal_update_pending() && !terminal.lost && pc_display.mode_changes != 0) {
         make_update(false);
         drain_until(frames_until);
@@ -554,6 +656,11 @@ void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_r
     std::memcpy(terminal.update + terminal.update_length, presenter_restore_terminal,
                 sizeof presenter_restore_terminal - 1);
     terminal.update_length += sizeof presenter_restore_terminal - 1;
+    // The colours and the cursor's shape, whether or not the last frame got out.
+    std::size_t colours_length = 0;
+    const char* colours = colour_give_back(terminal.colours, colours_length);
+    std::memcpy(terminal.update + terminal.update_length, colours, colours_length);
+    terminal.update_length += colours_length;
     terminal.update_length += append_charset_give_back(terminal.update + terminal.update_length);
     if (end_of_run) {
         std::memcpy(terminal.update + terminal.update_length, terminal.end_text, terminal.end_text_length);
@@ -564,12 +671,14 @@ void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_r
     // Answers still on their way would reach the shell, which echoes them.
     const std::int64_t after_restore = monotonic_now_ns();
     std::int64_t answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
-    if (terminal.charset_asked && answers_until < after_restore + charset_answer_wait_ns) {
+    if ((terminal.charset_asked || colour_takeover_answers_due(terminal.colours)) &&
+        answers_until < after_restore + charset_answer_wait_ns) {
         answers_until = after_restore + charset_answer_wait_ns;
     }
     if (answers_until > deadline_ns) answers_until = deadline_ns;
-    while ((terminal.pacing.outstanding != 0 || terminal.charset_asked) && !terminal.lost &&
-           monotonic_now_ns() < answers_until) {
+    while ((terminal.pacing.outstanding != 0 || terminal.charset_asked ||
+            colour_takeover_answers_due(terminal.colours)) &&
+           !terminal.lost && monotonic_now_ns() < answers_until) {
         wait_on_line(answers_until);
     }
     line_discard_input();

@@ -51,10 +51,14 @@ void terminal_resize();
 // written is doubled, and Ctrl-C, which no terminal driver turns into a signal there, is the
 // break key. After a reset.
 void terminal_use_telnet();
-// A door's questions, asked once at start: the device attributes (a CTerm, SyncTERM, then gets
-// 24-bit colour) and, on a line that is no terminal, the size (the cursor's place after a move to
-// the far corner). The answers come whenever they come; nothing waits for them.
-void terminal_ask_door_questions();
+// Takes the terminal over at start, in one write fenced by the device attributes question: the
+// cursor's shape, default colours and palette are asked before anything changes them (see
+// colour_takeover.h), then autowrap goes off and the PC's cursor on, then either the character
+// set question (a run) or, for a door on a line that is no terminal, the size (the cursor's
+// place after a move to the far corner). The answers come whenever they come; nothing waits for
+// them. A CTerm terminal (SyncTERM) gets 24-bit colour; a palette found usable carries the colours
+// from then on.
+void terminal_take_over(bool door);
 // When a key was last parsed from the line (the reset counts as one).
 std::int64_t terminal_last_key_ns();
 // What the end of a run writes after the restore in place of the DOS shell's line end (at most
