@@ -1,4 +1,4 @@
-#include "pc/terminal/cterm.h"
+#include "pc/door/cterm.h"
 
 #include <gtest/gtest.h>
 

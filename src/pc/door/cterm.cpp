@@ -1,4 +1,4 @@
-#include "pc/terminal/cterm.h"
+#include "pc/door/cterm.h"
 
 bool answer_names_cterm(const TerminalAnswer& answer)
 {
