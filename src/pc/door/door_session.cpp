@@ -46,6 +46,13 @@ bool take_answer(const TerminalAnswer& answer)
     return true;
 }
 
+bool answer_due()
+{
+    return session.size_asked;
+}
+
+const TerminalAnswerTaker answer_taker{take_answer, answer_due};
+
 }  // namespace
 
 void door_attach_socket()
@@ -67,7 +74,7 @@ void door_begin_run()
 {
     session = DoorSession{};
     if (door_settings.socket_line) terminal_use_telnet();
-    terminal_set_answer_taker(take_answer);
+    terminal_set_answer_taker(&answer_taker);
     session.start_ns = monotonic_now_ns();
 }
 

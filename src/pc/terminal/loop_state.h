@@ -42,7 +42,7 @@ struct TerminalLoop {
 
     bool telnet;  // a board's socket: telnet both ways
     TelnetFilter telnet_filter;
-    TerminalAnswerTaker answer_taker;  // a door's, for the answers to its own questions
+    const TerminalAnswerTaker* answer_taker;  // a door's, for the answers to its own questions
     std::int64_t last_key_ns;
     char end_text[terminal_end_text_max];
     std::size_t end_text_length;

@@ -91,11 +91,11 @@ void take_answer(const TerminalAnswer& answer)
             pacing_answer(terminal.pacing, monotonic_now_ns());
             break;
         case TerminalAnswerKind::cursor_position:
-            if (terminal.answer_taker == nullptr || !terminal.answer_taker(answer))
+            if (terminal.answer_taker == nullptr || !terminal.answer_taker->take(answer))
                 take_charset_answer(answer);
             break;
         case TerminalAnswerKind::device_attributes:
-            if (terminal.answer_taker != nullptr) terminal.answer_taker(answer);
+            if (terminal.answer_taker != nullptr) terminal.answer_taker->take(answer);
             break;
         case TerminalAnswerKind::colour:
         case TerminalAnswerKind::cursor_style:
@@ -136,7 +136,8 @@ void deliver_keys()
 // Whether an answer to one of the platform's questions is still to come.
 bool answers_outstanding()
 {
-    return terminal.pacing.outstanding != 0 || terminal.charset_asked || terminal.size_asked;
+    return terminal.pacing.outstanding != 0 || terminal.charset_asked ||
+           (terminal.answer_taker != nullptr && terminal.answer_taker->due());
 }
 
 // How long pending bytes wait for the rest of their sequence: a typed ESC's 50 ms, or while
@@ -274,7 +275,7 @@ void terminal_use_telnet()
     telnet_reset(terminal.telnet_filter);
 }
 
-void terminal_set_answer_taker(TerminalAnswerTaker taker)
+void terminal_set_answer_taker(const TerminalAnswerTaker* taker)
 {
     terminal.answer_taker = taker;
 }

@@ -56,8 +56,11 @@ void terminal_use_telnet();
 // position that is no answer to the character set question) go to the taker, which returns
 // whether the answer was its own: a door's, for the questions it asks (pc/door). A reset sets
 // none.
-using TerminalAnswerTaker = bool (*)(const TerminalAnswer& answer);
-void terminal_set_answer_taker(TerminalAnswerTaker taker);
+struct TerminalAnswerTaker {
+    bool (*take)(const TerminalAnswer& answer);
+    bool (*due)();  // an answer to the taker's questions is still to come
+};
+void terminal_set_answer_taker(const TerminalAnswerTaker* taker);
 // The colours the screen is drawn in from the next update on (a door's caller said it has more).
 void terminal_set_colour_depth(ColourDepth depth);
 // When a key was last parsed from the line (the reset counts as one).
