@@ -1,11 +1,11 @@
 #include "app/program.h"
 
-#include "app/stops/stops.h"
 #include "application/form.h"
 #include "console/text_console.h"
 #include "palette/palette.h"
 #include "pc/pc.h"
 #include "screens/screens.h"
+#include "stops/stops.h"
 
 std::uint16_t start_mode;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's sequence from start to exit; the ways it ends are the stops (app/stops).
+// The program's sequence from start to exit; the ways it ends are the stops (src/stops).
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "application/form.h"
 
-#include "app/stops/stops.h"
 #include "application/form_input.h"
 #include "application/record_file.h"
 #include "console/text_console.h"
+#include "stops/stops.h"
 
 std::uint8_t field_key;
 

@@ -1,7 +1,7 @@
 #include "application/record_file.h"
 
-#include "app/stops/stops.h"
 #include "pc/pc.h"
+#include "stops/stops.h"
 
 AppRecord app_record;
 
@@ -27,6 +27,14 @@ RecordFile record_file;
 void note_failure(std::uint16_t error_number)
 {
     if (error_number != 0) pending_error = error_number;
+}
+
+// The record is empty or whole: after a failed write or fsync, whatever part of it reached the
+// file is cut away before the error stop. The error stays the one that stopped the write; a
+// failure to cut is not reported over it.
+void empty_after_failure(std::uint16_t error_number)
+{
+    if (error_number != 0) static_cast<void>(pc_file_empty(record_file.handle));
 }
 
 // The name as the file system will read it: up to its first zero byte.
@@ -86,9 +94,12 @@ void write_record_file()
     std::uint16_t error_number = pc_file_write(record_file.handle, record_bytes, app_record_size, stored);
     if (error_number == 0 && stored < app_record_size) error_number = dos_disk_full;
     note_failure(error_number);
+    empty_after_failure(error_number);
     check_io("write_record_file");
 
-    note_failure(pc_file_sync(record_file.handle));
+    error_number = pc_file_sync(record_file.handle);
+    note_failure(error_number);
+    empty_after_failure(error_number);
     check_io("sync_record_file");
 
     error_number = pc_file_close(record_file.handle);

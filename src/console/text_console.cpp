@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/stops/stops.h"
 #include "pc/pc.h"
+#include "stops/stops.h"
 
 TextConsoleState console;
 

@@ -120,10 +120,14 @@ void pc_write_standard_output(const char* text, std::size_t length);
 // ---------------------------------------------------------------------------------------------
 // Files. Each returns 0 on success or the DOS error number of the failure.
 
-// Creates or truncates an ordinary file in the current directory for writing.
+// Creates or truncates an ordinary file in the current directory for writing. Whatever else
+// stands at the name (a fifo, a device, a directory, a file with another name too) is refused
+// as access denied, without waiting and without a byte written through it.
 std::uint16_t pc_file_create(const char* name, int& handle);
 // One write; stored receives how many bytes the file system took.
 std::uint16_t pc_file_write(int handle, const std::uint8_t* bytes, std::size_t count, std::size_t& stored);
 // Flushes the file's data to the device.
 std::uint16_t pc_file_sync(int handle);
 std::uint16_t pc_file_close(int handle);
+// Cuts the open file back to no bytes, so a write that failed leaves no part of the record.
+std::uint16_t pc_file_empty(int handle);

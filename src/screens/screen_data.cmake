@@ -1,5 +1,5 @@
 # The four screens are program data made from the readable sources in screens/ by the screen
-# crunch tool when the program is built. Included by src/CMakeLists.txt, so that zyke_system,
+# crunch tool when the program is built. Included by src/CMakeLists.txt, so that zyke_screens,
 # defined there, gets the rule that makes its screen_data.cpp.
 set(screen_source_dir ${PROJECT_SOURCE_DIR}/screens)
 set(screen_names intro form upload credits)

@@ -3,6 +3,7 @@
 // whose terminal speaks plain ASCII is told so on the line.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -11,12 +12,15 @@
 
 namespace {
 
+enum class Placed { text, fifo, directory };
+
 struct RefusalCase {
     const char* what;
     std::string file_name;  // written into the folder; empty: none
     std::string content;
     std::vector<std::string> arguments;  // after the program's name; {} for --door32 <folder>/DOOR32.SYS
     std::string error;                   // standard error, with FOLDER for the folder's path
+    Placed placed = Placed::text;        // what stands at file_name
 };
 
 std::string replaced(std::string text, const std::string& folder)
@@ -24,6 +28,20 @@ std::string replaced(std::string text, const std::string& folder)
     const std::size_t at = text.find("FOLDER");
     if (at != std::string::npos) text.replace(at, 6, folder);
     return text;
+}
+
+bool place(const RefusalCase& row, const std::string& folder)
+{
+    const std::string path = folder + "/" + row.file_name;
+    switch (row.placed) {
+        case Placed::fifo:
+            return mkfifo(path.c_str(), 0600) == 0;
+        case Placed::directory:
+            return mkdir(path.c_str(), 0700) == 0;
+        case Placed::text:
+            break;
+    }
+    return write_text_file(folder, row.file_name, row.content);
 }
 
 TEST(DoorRefusal, ABadCommandLineOrDropFileIsOneLineAndStatusOne)
@@ -50,6 +68,30 @@ TEST(DoorRefusal, ABadCommandLineOrDropFileIsOneLineAndStatusOne)
          door32_sys({2, 99, 60, 1}),
          {},
          "zykeapp: FOLDER/DOOR32.SYS, line 2: the comm handle 99 is not an open socket of this process\n"},
+        {"a 1 MB first line",
+         "DOOR32.SYS",
+         std::string(1 << 20, '2') + "\r\n-1\r\n",
+         {},
+         "zykeapp: FOLDER/DOOR32.SYS: line 1 is longer than 4,096 bytes\n"},
+        {"a fifo with no writer (it would block in open)",
+         "DOOR32.SYS",
+         "",
+         {},
+         "zykeapp: FOLDER/DOOR32.SYS: not a regular file\n",
+         Placed::fifo},
+        {"a lower-case fifo found by its name",
+         "door32.sys",
+         "",
+         {},
+         "zykeapp: FOLDER/door32.sys: not a regular file\n",
+         Placed::fifo},
+        {"a directory",
+         "DOOR32.SYS",
+         "",
+         {},
+         "zykeapp: FOLDER/DOOR32.SYS: not a regular file\n",
+         Placed::directory},
+        {"a device", "", "", {"--door32", "/dev/zero"}, "zykeapp: /dev/zero: not a regular file\n"},
         {"--door32 without a file", "", "", {"--door32"}, "zykeapp: usage: zykeapp [--door32 DOOR32.SYS]\n"},
         {"an unknown option", "", "", {"--dorr32", "x"}, "zykeapp: usage: zykeapp [--door32 DOOR32.SYS]\n"},
     };
@@ -57,7 +99,7 @@ TEST(DoorRefusal, ABadCommandLineOrDropFileIsOneLineAndStatusOne)
         SCOPED_TRACE(row.what);
         TemporaryDirectory folder;
         if (!row.file_name.empty()) {
-            ASSERT_TRUE(write_text_file(folder.path(), row.file_name, row.content));
+            ASSERT_TRUE(place(row, folder.path()));
         }
         PtyOptions options = synchronet_stdio_door(folder.path());
         if (!row.arguments.empty()) options.arguments = row.arguments;

@@ -1,7 +1,7 @@
 // Every POSIX error the file services can meet, as the DOS number of the same fault, written out
 // row by row from the host's table of errors.
 
-#include "pc/terminal/dos_error_number.h"
+#include "pc/posix/dos_error_number.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,18 @@
 
 #include "application/record_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -206,9 +210,9 @@ TEST_F(RecordFileOnDisk, RemovedCurrentDirectoryIsPathNotFound)
     EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(RecordFileOnDisk, FileSizeLimitIsADiskFullWithTheAcceptedBytesLeft)
+TEST_F(RecordFileOnDisk, FileSizeLimitIsADiskFullAndLeavesTheFileEmpty)
 {
-    for (const rlim_t limit : {rlim_t{200}, rlim_t{0}}) {
+    for (const rlim_t limit : {rlim_t{437}, rlim_t{200}, rlim_t{1}, rlim_t{0}}) {
         SCOPED_TRACE(limit);
         fs::remove("zyke_app.Rav");
         const Ended ended = run_in_child([&] {
@@ -220,9 +224,65 @@ TEST_F(RecordFileOnDisk, FileSizeLimitIsADiskFullWithTheAcceptedBytesLeft)
         });
         EXPECT_EQ(ended.status, 101) << "the process is not killed by SIGXFSZ";
         EXPECT_EQ(ended.output, "Runtime error 101 at write_record_file.\r\n");
-        fill_record();
-        EXPECT_EQ(contents_of("zyke_app.Rav"), record_bytes().substr(0, limit));
+        EXPECT_EQ(contents_of("zyke_app.Rav"), "") << "no part of a record is left";
     }
+}
+
+// Only an ordinary file of one name is ever written: anything else at the name is refused at
+// once as access denied, and whatever it leads to gets no byte.
+TEST_F(RecordFileOnDisk, RefusesAFifoADeviceOrAHardLinkWithoutWaitingOrWriting)
+{
+    const struct {
+        const char* what;
+        bool (*place)();
+        bool (*left_alone)();
+    } cases[] = {
+        {"a fifo nobody reads (open would wait for a reader)",
+         [] { return mkfifo("zyke_app.Rav", 0600) == 0; }, [] { return fs::is_fifo("zyke_app.Rav"); }},
+        {"a hard link to another file",
+         [] {
+             write_file("other", "keep");
+             return link("other", "zyke_app.Rav") == 0;
+         },
+         [] { return contents_of("other") == "keep" && fs::hard_link_count("other") == 2; }},
+        {"a character device (the null device)",
+         [] { return mknod("zyke_app.Rav", S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         [] { return fs::is_character_file("zyke_app.Rav"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(directory)) fs::remove_all(entry.path());
+        if (!c.place()) {
+            // mknod needs root with CAP_MKNOD; the other rows need nothing.
+            ADD_FAILURE_AT(__FILE__, __LINE__) << "could not place it: " << std::strerror(errno);
+            continue;
+        }
+        const auto before = entries();
+        const Ended ended = run_in_child([] {
+            alarm(5);  // a create that waits ends the child by SIGALRM, and the row fails
+            create_record_file(raw_text_of("Raven\r"));
+        });
+        EXPECT_EQ(ended.status, 5);
+        EXPECT_EQ(ended.output, "Runtime error 005 at create_record_file.\r\n");
+        EXPECT_EQ(entries(), before);
+        EXPECT_TRUE(c.left_alone());
+    }
+
+    // A fifo with a reader waiting: refused all the same, and the reader gets nothing.
+    for (const auto& entry : fs::directory_iterator(directory)) fs::remove_all(entry.path());
+    ASSERT_EQ(mkfifo("zyke_app.Rav", 0600), 0);
+    const int reader = open("zyke_app.Rav", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const Ended ended = run_in_child([] {
+        alarm(5);
+        create_record_file(raw_text_of("Raven\r"));
+        fill_record();
+        write_record_file();
+    });
+    EXPECT_EQ(ended.status, 5);
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "no writer is left and nothing was written";
+    close(reader);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "pc/terminal/door32_file.h"
+#include "pc/door/door32_file.h"
 #include "pc/terminal/telnet.h"
 
 namespace {

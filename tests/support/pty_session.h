@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -74,6 +75,8 @@ struct PtyOptions {
     Replies replies = Replies::at_once;
     std::chrono::milliseconds answer_delay = 150ms;
     std::string lc_ctype;  // LC_CTYPE for the program; empty leaves it out
+    // The terminal it plays (support/terminal_kinds.h); none: libvterm as it is.
+    std::optional<TerminalKind> terminal;
 };
 
 std::string describe(const ProcessEnd& end);

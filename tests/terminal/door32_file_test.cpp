@@ -1,4 +1,4 @@
-#include "pc/terminal/door32_file.h"
+#include "pc/door/door32_file.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +116,24 @@ const Door32Case door32_cases[] = {
      {},
      4,
      "the line holds a control character (not a text file?)"},
+    {"a name of 4,096 bytes",
+     with_line(synchronet_stdio, 6, std::string(4096, 'n')),
+     true,
+     {0, -1, 58, 1},
+     0,
+     nullptr},
+    {"a name of 4,097 bytes",
+     with_line(synchronet_stdio, 6, std::string(4097, 'n')),
+     false,
+     {},
+     6,
+     "the line is longer than 4,096 bytes"},
+    {"a first line cut off by the end of the bytes read",
+     std::string(45000, '2'),
+     false,
+     {},
+     1,
+     "the line is longer than 4,096 bytes"},
     {"binary",
      std::string("\x7f"
                  "ELF\x02\x01\x01\0\0\0",
@@ -131,7 +149,7 @@ TEST(Door32FileTest, ReadsEachFieldOrNamesTheLineThatIsWrong)
     for (const Door32Case& row : door32_cases) {
         SCOPED_TRACE(row.what);
         Door32Info info{9, 9, 9, 9};
-        Door32Problem problem{0, nullptr};
+        Door32Problem problem{0, nullptr, false};
         const bool valid = parse_door32(row.file.data(), row.file.size(), info, problem);
         ASSERT_EQ(valid, row.valid) << "line " << problem.line << ": " << (problem.what ? problem.what : "");
         if (valid) {

@@ -1,4 +1,4 @@
-#include "pc/terminal/door_time.h"
+#include "pc/door/door_time.h"
 
 #include <gtest/gtest.h>
 

@@ -18,11 +18,11 @@ std::string filtered(const std::vector<std::string_view>& reads)
     telnet_reset(filter);
     std::string out;
     for (std::string_view read : reads) {
-        std::uint8_t buffer[256];
+        std::vector<std::uint8_t> buffer(read.size());
         const std::size_t length = telnet_filter_input(
-            filter, reinterpret_cast<const std::uint8_t*>(read.data()), read.size(), buffer);
+            filter, reinterpret_cast<const std::uint8_t*>(read.data()), read.size(), buffer.data());
         EXPECT_LE(length, read.size());
-        out.append(reinterpret_cast<const char*>(buffer), length);
+        out.append(reinterpret_cast<const char*>(buffer.data()), length);
     }
     return out;
 }
@@ -82,6 +82,42 @@ TEST(TelnetTest, TheRecordHoldsExactlyTheTypedBytes)
     for (const TelnetCase& row : telnet_cases) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(filtered_split_everywhere(row.input), std::string(row.typed));
+    }
+}
+
+// A subnegotiation whose IAC SE never comes (or never comes in time) must not swallow the rest
+// of the call: the typed bytes after it, and above all a break, get through.
+TEST(TelnetTest, ASubnegotiationIsBounded)
+{
+    const std::string sb = "\xff\xfa";
+    const std::string full(telnet_subnegotiation_limit, 'x');  // IAC SB and this: at the limit
+    const struct {
+        const char* what;
+        std::string input;
+        std::string typed;
+    } cases[] = {
+        {"unterminated terminal type, then a form's answer", sb + "\x18VT100" + full.substr(6) + "Raven\r",
+         "Raven\r"},
+        {"the byte after the limit is typed", sb + full.substr(1) + "Raven\r", "aven\r"},
+        {"one that ends in time is dropped whole", sb + full.substr(2) + "\xff\xf0ok", "ok"},
+        {"IAC IP inside one is the break key", sb + "\x18VT1\xff\xf4" + "ab",
+         "\x03"
+         "ab"},
+        {"IAC BRK inside one is the break key", sb + "\x18\xff\xf3", "\x03"},
+        {"an IAC at the limit still begins a command", sb + full.substr(1) + "\xff\xf4", "\x03"},
+        {"IAC IAC at the limit is not a command",
+         sb + full.substr(2) +
+             "\xff\xff"
+             "a",
+         "a"},
+        {"an option inside one ends it",
+         sb + "\x18\xff\xfb\x01"
+              "ab",
+         "ab"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(filtered_split_everywhere(row.input), row.typed);
     }
 }
 

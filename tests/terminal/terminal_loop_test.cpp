@@ -232,6 +232,23 @@ TEST_F(TerminalLoopTest, ALoneEscapeBecomesTheEscKeyWhenNoMoreComes)
     EXPECT_EQ(keys_in_buffer(), std::vector<std::uint16_t>{0x4800}) << "a whole sequence is its key at once";
 }
 
+TEST_F(TerminalLoopTest, AnAnswerSplitLongerThanTheEscTimeoutIsHeldWhileAnswersAreDue)
+{
+    put_text(1, 1, "x");
+    terminal_present();
+    read_far_end();
+    ASSERT_EQ(terminal_pacing().outstanding, 1);
+    // The answer's first byte, then a gap well past the Esc key's 50 ms, then the rest.
+    send_to_line("\x1b");
+    const std::int64_t gap_until = monotonic_now_ns() + 120 * ms;
+    while (monotonic_now_ns() < gap_until) terminal_wait_for_events(gap_until);
+    EXPECT_TRUE(keys_in_buffer().empty()) << "no Esc key while an answer is due";
+    send_to_line("[0n");
+    let_loop_read();
+    EXPECT_TRUE(keys_in_buffer().empty()) << "the answer's tail is never typed";
+    EXPECT_EQ(terminal_pacing().outstanding, 0);
+}
+
 TEST_F(TerminalLoopTest, OutputAddedBehindAStalledUpdateIsNeverDropped)
 {
     make_line_narrow();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "application_machine.h"
-#include "pc/memory/memory_files.h"
+#include "pc/memory_files/memory_files.h"
 
 using namespace std::string_view_literals;
 

@@ -3,11 +3,11 @@
 // Every room of the system back to its start, on a fresh in-memory PC.
 
 #include "app/program.h"
-#include "app/stops/stops.h"
 #include "application/form_input.h"
 #include "console/text_console.h"
 #include "palette/palette.h"
 #include "pc/memory/memory_platform.h"
+#include "stops/stops.h"
 
 inline void fresh_machine(std::uint8_t mode_number = 3, std::uint8_t rows = 25)
 {

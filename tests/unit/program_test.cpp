@@ -1,5 +1,5 @@
 #include "app/program.h"
-#include "app/stops/stops.h"
+#include "stops/stops.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fresh_machine.h"
-#include "pc/memory/memory_files.h"
+#include "pc/memory_files/memory_files.h"
 
 namespace {
 

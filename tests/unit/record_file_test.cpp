@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "application_machine.h"
-#include "pc/memory/memory_files.h"
+#include "pc/memory_files/memory_files.h"
 
 using namespace std::string_view_literals;
 
@@ -77,7 +77,7 @@ protected:
     static std::string calls()
     {
         std::string made;
-        const char* const names[] = {"create", "write", "sync", "close"};
+        const char* const names[] = {"create", "write", "sync", "close", "empty"};
         for (std::size_t index = 0; index < memory_file_call_count && index < memory_file_call_capacity;
              ++index) {
             if (!made.empty()) made += ' ';
@@ -141,11 +141,11 @@ TEST_F(RecordFile, EachFailedFileOperationStopsAtItsOwnCheck)
         {"create refused", MemoryFileCall::create, 5, 5, "Runtime error 005 at create_record_file.\r\n",
          "create", 0, false},
         {"write fault", MemoryFileCall::write, 160, 160, "Runtime error 160 at write_record_file.\r\n",
-         "create write", 0, true},
+         "create write empty", 0, true},
         {"short write", MemoryFileCall::write, 0, 101, "Runtime error 101 at write_record_file.\r\n",
-         "create write", 200, true},
+         "create write empty", 0, true},
         {"sync fault", MemoryFileCall::sync, 160, 160, "Runtime error 160 at sync_record_file.\r\n",
-         "create write sync", 438, true},
+         "create write sync empty", 0, true},
         {"close refused", MemoryFileCall::close, 162, 162, "Runtime error 162 at close_record_file.\r\n",
          "create write sync close", 438, false},
     };
@@ -172,6 +172,20 @@ TEST_F(RecordFile, EachFailedFileOperationStopsAtItsOwnCheck)
                   record_bytes().substr(0, c.bytes_in_file));
         EXPECT_EQ(record_file_is_open(), c.left_open) << "a close that fails still counts as done";
     }
+}
+
+TEST_F(RecordFile, AFailedCutKeepsTheWritesErrorNumber)
+{
+    fill_record();
+    memory_files_limit_write(200);
+    memory_files_fail(MemoryFileCall::empty, 160);
+    const int status = stop_status([] {
+        create_record_file(raw_text_of("Raven\r"));
+        write_record_file();
+    });
+    EXPECT_EQ(status, 101);
+    EXPECT_EQ(standard_output(), "Runtime error 101 at write_record_file.\r\n");
+    EXPECT_EQ(calls(), "create write empty");
 }
 
 }  // namespace

@@ -15,6 +15,36 @@ constexpr std::uint8_t carriage_return = 0x0D;
 constexpr std::uint8_t line_feed = 0x0A;
 constexpr std::uint8_t break_key = 0x03;
 
+// The byte after an IAC, outside a subnegotiation or ending one; returns how many bytes it gave.
+std::size_t take_command(TelnetFilter& filter, std::uint8_t byte, std::uint8_t* out)
+{
+    filter.state = TelnetState::data;
+    if (byte == iac) {
+        *out = iac;
+        return 1;
+    }
+    if (byte >= will && byte <= dont) {
+        filter.state = TelnetState::option;
+    } else if (byte == sb) {
+        filter.state = TelnetState::subnegotiation;
+        filter.subnegotiation_length = 0;
+    } else if (byte == interrupt_process || byte == break_command) {
+        *out = break_key;
+        return 1;
+    }
+    // Every other command (NOP, GA, AYT, ...) is one byte and means nothing to a form.
+    return 0;
+}
+
+// Counts a byte of a subnegotiation; at the limit it is over. An IAC that reached the limit
+// still begins a command: the byte after it may be a break.
+void end_subnegotiation_at_its_limit(TelnetFilter& filter)
+{
+    if (++filter.subnegotiation_length < telnet_subnegotiation_limit) return;
+    filter.state =
+        filter.state == TelnetState::subnegotiation_command ? TelnetState::command : TelnetState::data;
+}
+
 }  // namespace
 
 void telnet_reset(TelnetFilter& filter)
@@ -42,27 +72,26 @@ std::size_t telnet_filter_input(TelnetFilter& filter, const std::uint8_t* input,
                 }
                 break;
             case TelnetState::command:
-                filter.state = TelnetState::data;
-                if (byte == iac) {
-                    out[length++] = iac;
-                } else if (byte >= will && byte <= dont) {
-                    filter.state = TelnetState::option;
-                } else if (byte == sb) {
-                    filter.state = TelnetState::subnegotiation;
-                } else if (byte == interrupt_process || byte == break_command) {
-                    out[length++] = break_key;
-                }
-                // Every other command (NOP, GA, AYT, ...) is one byte and means nothing to a form.
+                length += take_command(filter, byte, out + length);
                 break;
             case TelnetState::option:
                 filter.state = TelnetState::data;
                 break;
             case TelnetState::subnegotiation:
                 if (byte == iac) filter.state = TelnetState::subnegotiation_command;
+                end_subnegotiation_at_its_limit(filter);
                 break;
             case TelnetState::subnegotiation_command:
-                // IAC SE ends it; IAC IAC is a data byte of the subnegotiation.
-                filter.state = byte == se ? TelnetState::data : TelnetState::subnegotiation;
+                // IAC SE ends it; IAC IAC is a data byte of the subnegotiation; any other command
+                // means its end was never sent.
+                if (byte == se) {
+                    filter.state = TelnetState::data;
+                } else if (byte == iac) {
+                    filter.state = TelnetState::subnegotiation;
+                    end_subnegotiation_at_its_limit(filter);
+                } else {
+                    length += take_command(filter, byte, out + length);
+                }
                 break;
         }
     }

@@ -9,6 +9,10 @@
 // on a terminal. A command may be split over any number of reads. The state is fixed in size, the
 // output is never longer than the input and may be the same buffer.
 //
+// A subnegotiation is bounded: after telnet_subnegotiation_limit bytes without its IAC SE it is
+// over, and what follows is input again. Inside one, any command but IAC SE and IAC IAC ends it
+// and is taken as the command it is, so a break sent after a broken subnegotiation still breaks.
+//
 // Output: every 0xFF is sent twice (IAC IAC), so no byte of the door's ever reads as a command.
 
 #include <cstddef>
@@ -23,8 +27,12 @@ enum class TelnetState : std::uint8_t {
     subnegotiation_command,  // IAC SB ... IAC
 };
 
+// Far longer than any a client sends (a terminal type, a window size, a few variables).
+inline constexpr std::uint16_t telnet_subnegotiation_limit = 512;
+
 struct TelnetFilter {
     TelnetState state;
+    std::uint16_t subnegotiation_length;  // bytes since IAC SB
 };
 
 void telnet_reset(TelnetFilter& filter);

@@ -152,6 +152,8 @@ void take_answer(const TerminalAnswer& answer)
             if (terminal.attributes_asked && answer_names_cterm(answer))
                 terminal.depth = ColourDepth::truecolour;
             break;
+        case TerminalAnswerKind::colour:
+        case TerminalAnswerKind::cursor_style:
         case TerminalAnswerKind::none:
             break;
     }
@@ -186,9 +188,25 @@ void deliver_keys()
     terminal.key_count -= moved;
 }
 
+// Whether an answer to one of the platform's questions is still to come.
+bool answers_outstanding()
+{
+    return terminal.pacing.outstanding != 0 || terminal.charset_asked || terminal.size_asked;
+}
+
+// How long pending bytes wait for the rest of their sequence: a typed ESC's 50 ms, or while
+// answers are due, as long as pacing waits for an answer, so that an answer split across reads
+// is never cut into keys.
+std::int64_t pending_bytes_wait_ns()
+{
+    return answers_outstanding() ? pacing_answer_wait_limit_ns : terminal_escape_timeout_ns;
+}
+
 // No byte came for a while: pending bytes stand for themselves (a lone ESC is the Esc key).
 void time_out_pending_keys()
 {
+    TerminalAnswer answer;
+    if (key_parser_timeout_answer(terminal.parser, answer)) take_answer(answer);
     std::uint16_t entry;
     while (terminal.key_count < key_capacity && key_parser_timeout(terminal.parser, entry)) {
         terminal.keys[terminal.key_count++] = entry;
@@ -441,7 +459,7 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
     };
     // A lone ESC becomes a key once its wait is over.
     if (key_parser_has_pending(terminal.parser) && terminal.key_count < key_capacity) {
-        earliest(terminal.last_input_ns + terminal_escape_timeout_ns);
+        earliest(terminal.last_input_ns + pending_bytes_wait_ns());
     }
     // An update held back for answers may be let go by time alone (the probe's timeout).
     pacing_tick(terminal.pacing, monotonic_now_ns());
@@ -454,7 +472,7 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
     if (ready > 0 && count == 2) serve_line(fds[1].revents);
     parse_input();
     if (key_parser_has_pending(terminal.parser) && terminal.input_length == 0 &&
-        monotonic_now_ns() - terminal.last_input_ns >= terminal_escape_timeout_ns) {
+        monotonic_now_ns() - terminal.last_input_ns >= pending_bytes_wait_ns()) {
         time_out_pending_keys();
     }
     deliver_keys();

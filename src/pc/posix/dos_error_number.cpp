@@ -1,4 +1,4 @@
-#include "pc/terminal/dos_error_number.h"
+#include "pc/posix/dos_error_number.h"
 
 #include <cerrno>
 

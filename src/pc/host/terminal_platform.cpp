@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "pc/door/door.h"
+#include "pc/door/door_time.h"
 #include "pc/pc.h"
 #include "pc/terminal/colour_depth.h"
-#include "pc/terminal/door.h"
-#include "pc/terminal/door_time.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/line.h"
 #include "pc/terminal/presenter.h"

@@ -18,6 +18,8 @@
 #include <cstdint>
 
 inline constexpr unsigned door32_line_count = 11;
+// The longest line read, its CR LF not counted.
+inline constexpr std::size_t door32_line_max_bytes = 4096;
 
 struct Door32Info {
     std::uint8_t comm_type;  // 0 local, 1 serial, 2 telnet
@@ -30,9 +32,11 @@ struct Door32Info {
 struct Door32Problem {
     unsigned line;
     const char* what;
+    bool line_too_long;  // the line runs past door32_line_max_bytes (what says so too)
 };
 
-// Reads the file's bytes. False with the first problem found.
+// Reads the file's bytes (or its first bytes: a line cut off by the end of them counts as long as
+// the bytes go). False with the first problem found.
 bool parse_door32(const char* bytes, std::size_t length, Door32Info& info, Door32Problem& problem);
 
 // Whether two file names are the same but for the case of ASCII letters (door32.sys, DOOR32.SYS).

@@ -1,4 +1,4 @@
-#include "pc/terminal/door32_file.h"
+#include "pc/door/door32_file.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ bool parse_door32(const char* bytes, std::size_t length, Door32Info& info, Door3
     std::size_t at = 0;
     for (unsigned index = 0; index < door32_line_count; ++index) {
         if (at >= length) {
-            problem = {index + 1, "the file ends before this line"};
+            problem = {index + 1, "the file ends before this line", false};
             return false;
         }
         const std::size_t start = at;
@@ -65,32 +65,36 @@ bool parse_door32(const char* bytes, std::size_t length, Door32Info& info, Door3
         std::size_t end = at;
         if (at < length) ++at;  // the LF
         if (end > start && bytes[end - 1] == '\r') --end;
+        if (end - start > door32_line_max_bytes) {
+            problem = {index + 1, "the line is longer than 4,096 bytes", true};
+            return false;
+        }
         lines[index] = Line{bytes + start, end - start};
         if (holds_control_byte(lines[index])) {
-            problem = {index + 1, "the line holds a control character (not a text file?)"};
+            problem = {index + 1, "the line holds a control character (not a text file?)", false};
             return false;
         }
     }
 
     std::int64_t value = 0;
     if (!read_number(lines[0], false, 2, value)) {
-        problem = {1, "the comm type is not 0, 1 or 2"};
+        problem = {1, "the comm type is not 0, 1 or 2", false};
         return false;
     }
     info.comm_type = static_cast<std::uint8_t>(value);
     if (!read_number(lines[1], true, 0x7FFFFFFF, value) || value < -1) {
-        problem = {2, "the comm handle is not a number of -1 or more"};
+        problem = {2, "the comm handle is not a number of -1 or more", false};
         return false;
     }
     info.handle = static_cast<std::int32_t>(value);
     // A day and more is as good as no limit; a larger number is a garbled line.
     if (!read_number(lines[8], false, 999999, value)) {
-        problem = {9, "the minutes left are not a number from 0 to 999999"};
+        problem = {9, "the minutes left are not a number from 0 to 999999", false};
         return false;
     }
     info.minutes_left = static_cast<std::uint32_t>(value);
     if (!read_number(lines[9], false, 99, value)) {
-        problem = {10, "the emulation is not a number (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP)"};
+        problem = {10, "the emulation is not a number (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP)", false};
         return false;
     }
     info.emulation = static_cast<std::uint32_t>(value);

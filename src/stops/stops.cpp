@@ -1,4 +1,4 @@
-#include "app/stops/stops.h"
+#include "stops/stops.h"
 
 #include "pc/pc.h"
 

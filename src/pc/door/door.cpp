@@ -1,4 +1,4 @@
-#include "pc/terminal/door.h"
+#include "pc/door/door.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,14 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/door/door32_file.h"
 #include "pc/pc.h"
-#include "pc/terminal/door32_file.h"
 
 DoorSettings door_settings;
 
 namespace {
 
-constexpr std::size_t drop_file_max_bytes = 4096;  // eleven short lines; a board writes far less
+// Room for the eleven lines at their longest, ends included: a file that fills it holds a line
+// that is too long, which the parser names.
+constexpr std::size_t drop_file_max_bytes = door32_line_count * (door32_line_max_bytes + 2);
 constexpr std::size_t path_max_bytes = 4096;
 
 [[noreturn]] void refuse(const char* text)
@@ -45,12 +47,19 @@ constexpr std::size_t path_max_bytes = 4096;
     refuse(text);
 }
 
+// O_NONBLOCK: a fifo at the name would otherwise hold the door in open until a writer came, and
+// then in read until it closed; opened this way it is seen, and refused, at once.
+int open_without_waiting(const char* path)
+{
+    return open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
 // Boards write DOOR32.SYS and door32.sys alike: when the name given is not there, an entry of
 // its folder that differs only in case is the file.
 int open_any_case(const char* path, char* found, std::size_t found_size)
 {
     std::snprintf(found, found_size, "%s", path);
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int descriptor = open_without_waiting(path);
     if (descriptor >= 0 || errno != ENOENT) return descriptor;
     const int saved_errno = errno;
 
@@ -80,7 +89,7 @@ int open_any_case(const char* path, char* found, std::size_t found_size)
         const int length = std::snprintf(found, found_size, "%s/%s",
                                          std::strcmp(folder, "/") == 0 ? "" : folder, entry->d_name);
         if (length < 0 || static_cast<std::size_t>(length) >= found_size) break;
-        result = open(found, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        result = open_without_waiting(found);
         break;
     }
     closedir(directory);
@@ -93,7 +102,11 @@ void read_drop_file(const char* path)
     char found[path_max_bytes];
     const int descriptor = open_any_case(path, found, sizeof found);
     if (descriptor < 0) refuse_file(path, 0, std::strerror(errno));
-    char bytes[drop_file_max_bytes];
+    // A device, a fifo or a directory is not a drop file, and reading one could wait for ever.
+    struct stat file_status {};
+    if (fstat(descriptor, &file_status) != 0) refuse_file(found, 0, std::strerror(errno));
+    if (!S_ISREG(file_status.st_mode)) refuse_file(found, 0, "not a regular file");
+    static char bytes[drop_file_max_bytes];
     std::size_t length = 0;
     while (length < sizeof bytes) {
         const ssize_t got = read(descriptor, bytes + length, sizeof bytes - length);
@@ -106,7 +119,14 @@ void read_drop_file(const char* path)
 
     Door32Info info{};
     Door32Problem problem{};
-    if (!parse_door32(bytes, length, info, problem)) refuse_file(found, problem.line, problem.what);
+    if (!parse_door32(bytes, length, info, problem)) {
+        if (problem.line_too_long) {
+            char what[64];
+            std::snprintf(what, sizeof what, "line %u is longer than 4,096 bytes", problem.line);
+            refuse_file(found, 0, what);
+        }
+        refuse_file(found, problem.line, problem.what);
+    }
 
     door_settings.active = true;
     door_settings.minutes_left = info.minutes_left;

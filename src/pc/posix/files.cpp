@@ -2,13 +2,20 @@
 // close, with each failure reported as the DOS error number of the same fault.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 
 #include "pc/pc.h"
-#include "pc/terminal/dos_error_number.h"
+#include "pc/posix/dos_error_number.h"
+
+namespace {
+
+constexpr std::uint16_t dos_access_denied = 5;
+
+}  // namespace
 
 std::uint16_t pc_file_create(const char* name, int& handle)
 {
@@ -18,8 +25,28 @@ std::uint16_t pc_file_create(const char* name, int& handle)
     // platform started the process (the terminal's, or a test's in-memory one).
     std::signal(SIGXFSZ, SIG_IGN);
     // O_NOFOLLOW: a symbolic link at the record's name is refused, never written through.
-    const int descriptor = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor < 0) return dos_error_number(errno, FileOperation::create);
+    // O_NONBLOCK: a fifo at the name would hold the run in open until a reader came. No O_TRUNC:
+    // what the name is must be known before anything is cut, or a hard link's other file would
+    // lose its contents. O_NOCTTY: a terminal at the name must not become the controlling one.
+    const int descriptor =
+        open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    // ENXIO from open is a fifo without a reader, a socket or a device without its device: none
+    // of them a file.
+    if (descriptor < 0)
+        return errno == ENXIO ? dos_access_denied : dos_error_number(errno, FileOperation::create);
+    struct stat status {};
+    std::uint16_t error_number = 0;
+    if (fstat(descriptor, &status) != 0) {
+        error_number = dos_error_number(errno, FileOperation::create);
+    } else if (!S_ISREG(status.st_mode) || status.st_nlink > 1) {
+        error_number = dos_access_denied;
+    } else if (ftruncate(descriptor, 0) != 0 || fcntl(descriptor, F_SETFL, 0) != 0) {
+        error_number = dos_error_number(errno, FileOperation::create);
+    }
+    if (error_number != 0) {
+        close(descriptor);
+        return error_number;
+    }
     handle = descriptor;
     return 0;
 }
@@ -39,6 +66,12 @@ std::uint16_t pc_file_write(int handle, const std::uint8_t* bytes, std::size_t c
 std::uint16_t pc_file_sync(int handle)
 {
     if (fsync(handle) != 0) return dos_error_number(errno, FileOperation::sync);
+    return 0;
+}
+
+std::uint16_t pc_file_empty(int handle)
+{
+    if (ftruncate(handle, 0) != 0) return dos_error_number(errno, FileOperation::write);
     return 0;
 }
 

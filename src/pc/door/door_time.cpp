@@ -1,4 +1,4 @@
-#include "pc/terminal/door_time.h"
+#include "pc/door/door_time.h"
 
 std::int64_t door_time_limit_ns(std::int64_t start_ns, std::uint32_t minutes_left, std::int64_t last_key_ns)
 {

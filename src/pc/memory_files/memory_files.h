@@ -8,7 +8,7 @@
 
 #include "pc/pc.h"
 
-enum class MemoryFileCall : std::uint8_t { create, write, sync, close };
+enum class MemoryFileCall : std::uint8_t { create, write, sync, close, empty };
 
 inline constexpr std::size_t memory_file_capacity = 4096;
 inline constexpr std::size_t memory_file_call_capacity = 16;

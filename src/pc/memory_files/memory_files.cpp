@@ -1,4 +1,4 @@
-#include "pc/memory/memory_files.h"
+#include "pc/memory_files/memory_files.h"
 
 #include <cstring>
 
@@ -9,7 +9,7 @@ std::size_t memory_file_call_count;
 namespace {
 
 constexpr std::uint16_t dos_invalid_handle = 6;
-constexpr std::size_t call_kinds = 4;
+constexpr std::size_t call_kinds = 5;
 
 std::uint16_t injected_errors[call_kinds];
 std::size_t write_limit;
@@ -90,6 +90,15 @@ std::uint16_t pc_file_sync(int handle)
     const std::uint16_t error_number = take_call(MemoryFileCall::sync);
     if (error_number != 0) return error_number;
     return handle_is_open(handle) ? 0 : dos_invalid_handle;
+}
+
+std::uint16_t pc_file_empty(int handle)
+{
+    const std::uint16_t error_number = take_call(MemoryFileCall::empty);
+    if (error_number != 0) return error_number;
+    if (!handle_is_open(handle)) return dos_invalid_handle;
+    memory_file.length = 0;
+    return 0;
 }
 
 std::uint16_t pc_file_close(int handle)
