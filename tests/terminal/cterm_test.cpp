@@ -1,4 +1,4 @@
-#include "pc/door/cterm.h"
+#include "pc/terminal/cterm.h"
 
 #include <gtest/gtest.h>
 

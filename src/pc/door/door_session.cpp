@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pc/door/cterm.h"
 #include "pc/door/door.h"
 #include "pc/door/door_time.h"
 #include "pc/pc.h"
+#include "pc/terminal/cterm.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/line.h"
 #include "pc/terminal/terminal_loop.h"

@@ -22,6 +22,14 @@ constexpr std::int64_t suspend_budget_ns = 1'000'000'000;
 // At the end, the longest wait for the answer to the character set question.
 constexpr std::int64_t charset_answer_wait_ns = 250'000'000;
 
+// The sequences that every end gives back beyond the presenter's own.
+std::size_t append_charset_give_back(char* out)
+{
+    if (!terminal.switch_back_owed) return 0;
+    std::memcpy(out, charset_probe_utf8_switch_back, sizeof charset_probe_utf8_switch_back - 1);
+    return sizeof charset_probe_utf8_switch_back - 1;
+}
+
 // The restore after what is left of the update (its room is always kept at the buffer's end),
 // and at the end of a run the line end the DOS shell writes before its prompt.
 void append_restore(bool end_of_run)
@@ -30,6 +38,7 @@ void append_restore(bool end_of_run)
     std::memcpy(terminal.update + terminal.update_length, presenter_restore_terminal,
                 sizeof presenter_restore_terminal - 1);
     terminal.update_length += sizeof presenter_restore_terminal - 1;
+    terminal.update_length += append_charset_give_back(terminal.update + terminal.update_length);
     if (end_of_run) {
         std::memcpy(terminal.update + terminal.update_length, terminal.end_text, terminal.end_text_length);
         terminal.update_length += terminal.end_text_length;
@@ -59,7 +68,8 @@ void forget_unread_input()
     terminal.input_length = 0;
     terminal_reset_parser();
     pacing_forget(terminal.pacing);
-    terminal.charset_asked = false;
+    terminal.charset_asked = terminal.charset_after_switch = false;
+    terminal.switch_back_owed = terminal.utf8_switched;  // a suspend's continue switches again
 }
 
 }  // namespace
@@ -76,6 +86,11 @@ void terminal_emergency_give_back()
             if (written <= 0) break;
             sent += static_cast<std::size_t>(written);
         }
+    }
+    if (!terminal.lost) {
+        char back[sizeof charset_probe_utf8_switch_back];
+        const ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
+        (void)ignored;
     }
     line_emergency_restore(true);
 }
@@ -116,5 +131,7 @@ void terminal_resume()
     pacing_forget(terminal.pacing);
     line_enter_raw_mode();
     terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
+    if (terminal.utf8_switched)
+        terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1);
     terminal_resize();
 }

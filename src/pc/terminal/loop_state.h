@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/terminal/charset_probe.h"
 #include "pc/terminal/key_parser.h"
 #include "pc/terminal/pacing.h"
 #include "pc/terminal/presenter.h"
@@ -24,7 +25,8 @@ struct TerminalLoop {
     bool lost;
 
     // The update on its way, and after the reserve the room that the restore always has.
-    char update[terminal_output_limit + sizeof presenter_restore_terminal + terminal_end_text_max];
+    char update[terminal_output_limit + sizeof presenter_restore_terminal +
+                sizeof charset_probe_utf8_switch_back + terminal_end_text_max];
     std::size_t update_length;
     std::size_t update_sent;
 
@@ -38,9 +40,13 @@ struct TerminalLoop {
     std::size_t key_count;
 
     Pacing pacing;
-    bool charset_asked;  // the character set question is out and its answer has not come
+    bool charset_asked;         // the character set question is out and its answer has not come
+    bool charset_after_switch;  // the question out is the one after the switch to UTF-8
+    bool utf8_switched;         // the terminal decodes UTF-8 since the switch
+    bool switch_back_owed;      // the switch went out and was not shown to do nothing: ends undo it
+    bool cterm;                 // the device attributes named a CTerm
 
-    bool telnet;  // a board's socket: telnet both ways
+    bool telnet;  // a door's socket: telnet both ways
     TelnetFilter telnet_filter;
     const TerminalAnswerTaker* answer_taker;  // a door's, for the answers to its own questions
     std::int64_t last_key_ns;

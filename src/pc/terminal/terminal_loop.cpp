@@ -8,6 +8,7 @@
 
 #include "pc/pc.h"
 #include "pc/terminal/charset_probe.h"
+#include "pc/terminal/cterm.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/key_parser.h"
 #include "pc/terminal/line.h"
@@ -79,8 +80,20 @@ void take_charset_answer(const TerminalAnswer& answer)
     GlyphEncoding encoding;
     if (!terminal.charset_asked || !charset_probe_answer(answer, encoding)) return;
     terminal.charset_asked = false;
+    if (terminal.charset_after_switch) {
+        terminal.charset_after_switch = false;
+        terminal.switch_back_owed = encoding == GlyphEncoding::utf8;
+        if (encoding != GlyphEncoding::utf8) return;
+        terminal.utf8_switched = true;
+    }
     terminal.encoding = encoding;
     key_parser_set_cp437_input(terminal.parser, encoding == GlyphEncoding::cp437);
+    if (encoding == GlyphEncoding::utf8 || terminal.cterm || terminal.utf8_switched) return;
+    // Code page 437 meanwhile, as the terminal draws it now, until the second answer says more.
+    if (!terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1)) return;
+    terminal.switch_back_owed = true;
+    if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
+    terminal.charset_asked = terminal.charset_after_switch = true;
 }
 
 void take_answer(const TerminalAnswer& answer)
@@ -95,6 +108,7 @@ void take_answer(const TerminalAnswer& answer)
                 take_charset_answer(answer);
             break;
         case TerminalAnswerKind::device_attributes:
+            if (answer_names_cterm(answer)) terminal.cterm = true;
             if (terminal.answer_taker != nullptr) terminal.answer_taker->take(answer);
             break;
         case TerminalAnswerKind::colour:
@@ -261,7 +275,8 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal_reset_parser();
     terminal.key_count = 0;
     pacing_reset(terminal.pacing);
-    terminal.charset_asked = false;
+    terminal.charset_asked = terminal.charset_after_switch = false;
+    terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
     terminal.telnet = false;
     terminal.answer_taker = nullptr;
     terminal.last_key_ns = monotonic_now_ns();
@@ -303,6 +318,8 @@ void terminal_ask_charset()
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
     if (rows < charset_probe_min_rows) return;
+    if (!terminal_add_output(charset_probe_device_attributes, sizeof charset_probe_device_attributes - 1))
+        return;
     if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
     terminal.charset_asked = true;
 }
