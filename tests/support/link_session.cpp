@@ -37,6 +37,7 @@ std::vector<std::string> environment_of(const LinkOptions& options)
 LinkSession::LinkSession(LinkOptions options) : options_(std::move(options))
 {
     screen_ = std::make_unique<VtermScreen>(options_.rows, options_.columns);
+    if (options_.terminal) screen_->behave_as(*options_.terminal);
     screen_->on_answer([this](std::string_view bytes) {
         if (options_.answers) {
             answers_.append(bytes);

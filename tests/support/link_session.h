@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ struct LinkOptions {
     int columns = 80;
     std::size_t rate = 0;  // bytes a second from the program to the terminal; 0: as they come
     bool answers = true;   // false: the terminal never answers (its answers are dropped)
+    // The terminal it plays (support/terminal_kinds.h); none: libvterm as it is.
+    std::optional<TerminalKind> terminal;
 };
 
 class LinkSession {

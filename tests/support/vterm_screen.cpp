@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <cctype>
 #include <cstdio>
 #include <utility>
 
@@ -26,7 +27,9 @@ void append_utf8(std::string& text, std::uint32_t code_point)
     }
 }
 
-TerminalColour terminal_colour(const VTermScreen* screen, VTermColor colour, bool foreground)
+// A default colour is shown as the default is now: libvterm keeps the value it had when the
+// cell was drawn, where a terminal repaints.
+TerminalColour terminal_colour(const VTermScreen* screen, VTermColor colour, bool foreground, Rgb now_default)
 {
     TerminalColour result;
     result.is_default = foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour);
@@ -35,8 +38,16 @@ TerminalColour terminal_colour(const VTermScreen* screen, VTermColor colour, boo
     result.red = colour.rgb.red;
     result.green = colour.rgb.green;
     result.blue = colour.rgb.blue;
+    if (result.is_default && result.index < 0) {
+        result.red = now_default.red;
+        result.green = now_default.green;
+        result.blue = now_default.blue;
+    }
     return result;
 }
+
+constexpr char escape = '\x1b';
+constexpr char bell = '\a';
 
 }  // namespace
 
@@ -96,12 +107,17 @@ struct VtermScreenCallbacks {
     }
     static int osc(const char* command, std::size_t length, void* user)
     {
-        of(user).unhandled_.push_back("OSC " + std::string(command, length));
+        VtermScreen& screen = of(user);
+        const std::string_view cut(command, length);
+        // libvterm cuts a long string short; the whole of it was kept on the way in.
+        const std::string_view text =
+            std::string_view(screen.osc_text_).starts_with(cut) ? screen.osc_text_ : cut;
+        if (!screen.take_osc(text)) screen.unhandled_.push_back("OSC " + std::string(text));
         return 1;
     }
     static void answer(const char* bytes, std::size_t length, void* user)
     {
-        if (of(user).on_answer_) of(user).on_answer_(std::string_view(bytes, length));
+        of(user).pass_answer(std::string_view(bytes, length));
     }
     static int dcs(const char* command, std::size_t length, void* user)
     {
@@ -143,13 +159,30 @@ VtermScreen::VtermScreen(int rows, int columns, bool utf8)
     vterm_screen_set_callbacks(screen_, &screen_callbacks, this);
     vterm_screen_set_unrecognised_fallbacks(screen_, &unrecognised_callbacks, this);
     vterm_screen_reset(screen_, 1);
+    vterm_output_set_callback(terminal_, VtermScreenCallbacks::answer, this);
     cursor_shapes_.clear();  // the power-on shape is no DECSCUSR
 }
 
 void VtermScreen::on_answer(std::function<void(std::string_view)> callback)
 {
     on_answer_ = std::move(callback);
-    vterm_output_set_callback(terminal_, VtermScreenCallbacks::answer, this);
+}
+
+void VtermScreen::pass_answer(std::string_view bytes)
+{
+    if (bytes.starts_with("\x1bP") && !kind_.answers_cursor_shape) return;  // DECRQSS
+    if (bytes == "\x1b[?1;2c" && !kind_.device_attributes.empty()) bytes = kind_.device_attributes;
+    answer(bytes);
+}
+
+void VtermScreen::answer(std::string_view bytes)
+{
+    if (kind_.answers && answering_ && on_answer_) on_answer_(bytes);
+}
+
+VTermState* VtermScreen::state() const
+{
+    return vterm_obtain_state(terminal_);
 }
 
 VtermScreen::~VtermScreen()
@@ -157,10 +190,122 @@ VtermScreen::~VtermScreen()
     vterm_free(terminal_);
 }
 
-// libvterm (0.1.4) garbles a UTF-8 character whose bytes come in two writes after ASCII text, as
-// a terminal never would: the unfinished end of a piece waits for the next one.
 void VtermScreen::feed(std::string_view bytes)
 {
+    for (const char byte : bytes) scan(byte);
+    pass_to_libvterm();
+}
+
+void VtermScreen::scan(char byte)
+{
+    switch (scan_) {
+        case Scan::ground:
+            if (byte == escape) {
+                held_.assign(1, byte);
+                scan_ = Scan::escape;
+                return;
+            }
+            passing_ += byte;
+            return;
+        case Scan::escape:
+            if (byte == escape) {  // the first ESC was cut short by the second
+                passing_ += held_;
+                return;
+            }
+            held_ += byte;
+            if (byte == ']') {
+                scan_ = Scan::string_start;
+                return;
+            }
+            if (byte == '%' && follows_charset_switch_) {
+                scan_ = Scan::charset_switch;
+                return;
+            }
+            passing_ += held_;
+            held_.clear();
+            scan_ = Scan::ground;
+            return;
+        case Scan::charset_switch:
+            scan_ = Scan::ground;
+            if (byte != 'G' && byte != '@') {
+                passing_ += held_;
+                held_.clear();
+                scan(byte);
+                return;
+            }
+            held_.clear();
+            // What came before is drawn in the set it was sent for.
+            pass_to_libvterm();
+            utf8_ = byte == 'G';
+            vterm_set_utf8(terminal_, utf8_ ? 1 : 0);
+            return;
+        case Scan::string_start:
+            if (kind_.takes_linux_palette && byte == 'P') {
+                held_ += byte;
+                scan_ = Scan::linux_palette;
+                return;
+            }
+            if (kind_.takes_linux_palette && byte == 'R') {
+                held_.clear();
+                for (int index = 0; index < 16; ++index) reset_palette_entry(index);
+                scan_ = Scan::ground;
+                return;
+            }
+            passing_ += held_;
+            held_.clear();
+            osc_text_.clear();
+            scan_ = Scan::string;
+            scan(byte);
+            return;
+        case Scan::linux_palette:
+            if (std::isxdigit(static_cast<unsigned char>(byte)) != 0) {
+                held_ += byte;
+                if (held_.size() == 3 + 7) {
+                    take_linux_palette(std::string_view(held_).substr(3));
+                    held_.clear();
+                    scan_ = Scan::ground;
+                }
+                return;
+            }
+            // Not the Linux console's after all: an OSC that begins with P.
+            passing_ += held_;
+            osc_text_ = held_.substr(2);
+            held_.clear();
+            scan_ = Scan::string;
+            scan(byte);
+            return;
+        case Scan::string:
+            if (byte == bell) {
+                if (!kind_.bel_ends_strings) return;  // passed over: the string goes on
+                passing_ += byte;
+                osc_end_.assign(1, bell);
+                pass_to_libvterm();
+                scan_ = Scan::ground;
+                return;
+            }
+            passing_ += byte;
+            if (byte == escape) {
+                scan_ = Scan::string_escape;
+            } else if (osc_text_.size() < 4096) {
+                osc_text_ += byte;
+            }
+            return;
+        case Scan::string_escape:
+            passing_ += byte;
+            if (byte == '\\') {
+                osc_end_ = "\x1b\\";
+                pass_to_libvterm();
+            }
+            scan_ = Scan::ground;  // any other byte ends the string and begins a sequence of its own
+            return;
+    }
+}
+
+// libvterm (0.1.4) garbles a UTF-8 character whose bytes come in two writes after ASCII text, as
+// a terminal never would: the unfinished end of a piece waits for the next one.
+void VtermScreen::pass_to_libvterm()
+{
+    const std::string bytes = std::exchange(passing_, std::string());
     if (!utf8_) {
         vterm_input_write(terminal_, bytes.data(), bytes.size());
         return;
@@ -198,8 +343,8 @@ TerminalCell VtermScreen::cell(int row, int column) const
             append_utf8(cell.text, found.chars[i]);
         }
     }
-    cell.foreground = terminal_colour(screen_, found.fg, true);
-    cell.background = terminal_colour(screen_, found.bg, false);
+    cell.foreground = terminal_colour(screen_, found.fg, true, default_foreground());
+    cell.background = terminal_colour(screen_, found.bg, false, default_background());
     cell.blink = found.attrs.blink != 0;
     return cell;
 }

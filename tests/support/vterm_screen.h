@@ -9,8 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "support/terminal_kinds.h"
+
 struct VTerm;
 struct VTermScreen;
+struct VTermState;
 
 struct TerminalColour {
     std::uint8_t red = 0;  // as the terminal shows it (libvterm's own palette for an index)
@@ -38,6 +41,16 @@ struct TerminalCell {
     bool blink = false;
 };
 
+// libvterm as it is: it hands every palette and default colour sequence to its host, which acts
+// on none, and answers what libvterm itself answers (DA, DSR, DECRQSS).
+inline constexpr TerminalKind libvterm_kind = {.name = "libvterm", .answers_cursor_shape = true};
+
+class VtermScreen;
+
+// Where the terminal's palette (entries 0-15) or default colours differ from its kind's own, in
+// words ("entry 3 is 12,34,56, its own 205,205,0"); empty when a program gave them all back.
+std::string colours_not_given_back(const VtermScreen& screen);
+
 class VtermScreen {
 public:
     // A terminal of rows x columns in its power-on state; utf8 false makes it an 8-bit terminal
@@ -56,6 +69,42 @@ public:
     // libvterm writes them. Without a callback the answers are never sent: a terminal that does
     // not answer.
     void on_answer(std::function<void(std::string_view)> callback);
+
+    // The terminal switches between its 8-bit set and UTF-8 on ESC % G and ESC % @ (ISO 2022's
+    // DOCS), as xterm and the Linux console do; libvterm alone ignores them.
+    void follow_charset_switch()
+    {
+        follows_charset_switch_ = true;
+    }
+    bool decodes_utf8() const
+    {
+        return utf8_;
+    }
+
+    // From now on the terminal plays `kind` (see support/terminal_kinds.h): it takes its own
+    // palette and default colours, and treats the palette sequences and questions as that
+    // terminal does. A cell in an indexed colour shows the entry as it is when it is read, as a
+    // terminal repaints; so does a cell in the default colours.
+    void behave_as(const TerminalKind& kind);
+    const TerminalKind& kind() const
+    {
+        return kind_;
+    }
+    // Answers off, and on again: a terminal whose answers stop coming back.
+    void set_answering(bool on)
+    {
+        answering_ = on;
+    }
+    // The palette's entries 0-15 and the default colours as the terminal has them now, for a
+    // test to see what a program left behind.
+    Rgb palette_colour(int index) const;
+    Rgb default_foreground() const;
+    Rgb default_background() const;
+    // Palette entries set so far (OSC 4 or ESC ] P; one a colour), for measurements.
+    int palette_sets() const
+    {
+        return palette_sets_;
+    }
 
     int rows() const
     {
@@ -96,6 +145,36 @@ public:
 
 private:
     friend struct VtermScreenCallbacks;
+
+    // Bytes go to libvterm in pieces cut where an OSC ends, so that an answer knows how its
+    // question ended; the Linux console's palette sequence, which has no end of its own, is
+    // taken out before libvterm sees it.
+    void scan(char byte);
+    void pass_to_libvterm();
+    // An OSC that libvterm handed over; true when this terminal acts on it.
+    bool take_osc(std::string_view text);
+    bool take_palette_osc(std::string_view pairs);
+    bool take_default_colour_osc(int number, std::string_view values);
+    void take_linux_palette(std::string_view digits);
+    void set_palette_entry(int index, Rgb colour);
+    void reset_palette_entry(int index);
+    void set_default_colours(Rgb foreground, Rgb background);
+    // What libvterm answers, as this terminal would answer it (or not).
+    void pass_answer(std::string_view bytes);
+    void answer(std::string_view bytes);
+    std::string answer_end() const;
+    VTermState* state() const;
+
+    enum class Scan { ground, escape, string_start, string, string_escape, linux_palette, charset_switch };
+    Scan scan_ = Scan::ground;
+    std::string held_;      // the start of what may be a Linux console palette sequence
+    std::string passing_;   // scanned, for libvterm
+    std::string osc_text_;  // the OSC being read, whole (libvterm keeps only its first 64 bytes)
+    std::string osc_end_ = "\x1b\\";
+    TerminalKind kind_ = libvterm_kind;
+    bool follows_charset_switch_ = false;
+    bool answering_ = true;
+    int palette_sets_ = 0;
 
     VTerm* terminal_;
     VTermScreen* screen_;

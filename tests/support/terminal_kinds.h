@@ -1,0 +1,216 @@
+#pragma once
+
+// How the terminals applicants use treat a program's palette, its default colours and its
+// questions, as they were seen to do in real terminals. A VtermScreen told to behave as one of
+// these (VtermScreen::behave_as) plays that terminal: it takes or ignores the sets, answers or
+// ignores the questions, in that terminal's forms. Without one it is libvterm as it is, which
+// hands every palette sequence to its host and answers none of them.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct TerminalKind {
+    std::string_view name = {};
+    bool answers = true;                   // false: nothing is answered, not even DA or DSR
+    bool takes_palette = false;            // OSC 4 ; n ; colour sets entry n, and cells show it at once
+    bool takes_linux_palette = false;      // the Linux console's ESC ] P n rrggbb and ESC ] R
+    bool takes_palette_reset = false;      // OSC 104 puts entries back to the terminal's own
+    bool answers_palette = false;          // OSC 4 ; n ; ? is answered OSC 4 ; n ; rgb:RRRR/GGGG/BBBB
+    bool answer_names_entry = true;        // false: the answer leaves out the entry's number (tmux)
+    bool takes_default_colours = false;    // OSC 10 / 11 ; colour, OSC 110 / 111
+    bool answers_default_colours = false;  // OSC 10 / 11 ; ?
+    bool answers_cursor_shape = false;     // DECRQSS for DECSCUSR (DCS $ q SP q ST)
+    bool bel_ends_strings = true;          // false: only ST ends an OSC; a BEL inside it is passed over
+    // How its OSC answers end: ST, BEL, or a lone ESC (urxvt); empty: as the question ended.
+    std::string_view answer_end = {};
+    std::string_view device_attributes = {};  // its answer to DA (CSI c); empty: libvterm's own
+    std::array<Rgb, 16> palette{};            // its own entries 0-15
+    Rgb foreground = {};                      // its default colours (SGR 39 and 49)
+    Rgb background = {};
+};
+
+namespace terminal_kinds {
+
+inline constexpr std::array<Rgb, 16> xterm_palette = {{{0, 0, 0},
+                                                       {205, 0, 0},
+                                                       {0, 205, 0},
+                                                       {205, 205, 0},
+                                                       {0, 0, 238},
+                                                       {205, 0, 205},
+                                                       {0, 205, 205},
+                                                       {229, 229, 229},
+                                                       {127, 127, 127},
+                                                       {255, 0, 0},
+                                                       {0, 255, 0},
+                                                       {255, 255, 0},
+                                                       {92, 92, 255},
+                                                       {255, 0, 255},
+                                                       {0, 255, 255},
+                                                       {255, 255, 255}}};
+
+inline constexpr std::array<Rgb, 16> vga_palette = {{{0, 0, 0},
+                                                     {170, 0, 0},
+                                                     {0, 170, 0},
+                                                     {170, 85, 0},
+                                                     {0, 0, 170},
+                                                     {170, 0, 170},
+                                                     {0, 170, 170},
+                                                     {170, 170, 170},
+                                                     {85, 85, 85},
+                                                     {255, 85, 85},
+                                                     {85, 255, 85},
+                                                     {255, 255, 85},
+                                                     {85, 85, 255},
+                                                     {255, 85, 255},
+                                                     {85, 255, 255},
+                                                     {255, 255, 255}}};
+
+inline constexpr std::array<Rgb, 16> putty_palette = {{{0, 0, 0},
+                                                       {187, 0, 0},
+                                                       {0, 187, 0},
+                                                       {187, 187, 0},
+                                                       {0, 0, 187},
+                                                       {187, 0, 187},
+                                                       {0, 187, 187},
+                                                       {187, 187, 187},
+                                                       {85, 85, 85},
+                                                       {255, 85, 85},
+                                                       {85, 255, 85},
+                                                       {255, 255, 85},
+                                                       {85, 85, 255},
+                                                       {255, 85, 255},
+                                                       {85, 255, 255},
+                                                       {255, 255, 255}}};
+
+inline constexpr std::array<Rgb, 16> breeze_palette = {{{35, 38, 39},
+                                                        {237, 21, 21},
+                                                        {17, 209, 22},
+                                                        {246, 116, 0},
+                                                        {29, 153, 243},
+                                                        {155, 89, 182},
+                                                        {26, 188, 156},
+                                                        {252, 252, 252},
+                                                        {127, 140, 141},
+                                                        {192, 57, 43},
+                                                        {28, 220, 154},
+                                                        {253, 188, 75},
+                                                        {61, 174, 233},
+                                                        {142, 68, 173},
+                                                        {22, 160, 133},
+                                                        {255, 255, 255}}};
+
+// xterm 379: takes everything, answers everything in the question's own ending, and its DA
+// answer has 12 parameters. Black on white, as it starts without resources.
+inline constexpr TerminalKind xterm = {
+    .name = "xterm",
+    .takes_palette = true,
+    .takes_palette_reset = true,
+    .answers_palette = true,
+    .takes_default_colours = true,
+    .answers_default_colours = true,
+    .answers_cursor_shape = true,
+    .device_attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+    .palette = xterm_palette,
+    .foreground = {0, 0, 0},
+    .background = {255, 255, 255},
+};
+
+// Konsole 22.12: answers the palette and default colour questions, shows none of the sets.
+inline constexpr TerminalKind konsole = {
+    .name = "Konsole",
+    .answers_palette = true,
+    .answers_default_colours = true,
+    .answer_end = "\a",
+    .device_attributes = "\x1b[?62;22c",
+    .palette = breeze_palette,
+    .foreground = {252, 252, 252},
+    .background = {35, 38, 39},
+};
+
+// PuTTY 0.78: ignores OSC 4 sets but takes the Linux console's, and answers the questions.
+inline constexpr TerminalKind putty = {
+    .name = "PuTTY",
+    .takes_linux_palette = true,
+    .answers_palette = true,
+    .device_attributes = "\x1b[?6c",
+    .palette = putty_palette,
+    .foreground = {187, 187, 187},
+    .background = {0, 0, 0},
+};
+
+// SyncTERM before CTerm 1.326: takes sets and OSC 104 (back to its VGA colours), answers no
+// colour question, and only ST ends a string.
+inline constexpr TerminalKind cterm_old = {
+    .name = "CTerm 1.316",
+    .takes_palette = true,
+    .takes_palette_reset = true,
+    .bel_ends_strings = false,
+    .device_attributes = "\x1b[=67;84;101;114;109;1;316c",
+    .palette = vga_palette,
+    .foreground = {170, 170, 170},
+    .background = {0, 0, 0},
+};
+
+// SyncTERM from CTerm 1.326: answers the palette questions too, ended by ST.
+inline constexpr TerminalKind cterm_1326 = {
+    .name = "CTerm 1.326",
+    .takes_palette = true,
+    .takes_palette_reset = true,
+    .answers_palette = true,
+    .bel_ends_strings = false,
+    .answer_end = "\x1b\\",
+    .device_attributes = "\x1b[=67;84;101;114;109;1;326c",
+    .palette = vga_palette,
+    .foreground = {170, 170, 170},
+    .background = {0, 0, 0},
+};
+
+// urxvt 9.30: takes sets and answers, but its answers end in a lone ESC, and OSC 104 restores
+// nothing.
+inline constexpr TerminalKind urxvt = {
+    .name = "urxvt",
+    .takes_palette = true,
+    .answers_palette = true,
+    .takes_default_colours = true,
+    .answers_default_colours = true,
+    .answer_end = "\x1b",
+    .device_attributes = "\x1b[?1;2c",
+    .palette = xterm_palette,
+    .foreground = {0, 0, 0},
+    .background = {255, 255, 255},
+};
+
+// tmux 3.3a, seen from the program inside it: takes the pane's sets, answers without the
+// entry's number.
+inline constexpr TerminalKind tmux = {
+    .name = "tmux",
+    .takes_palette = true,
+    .takes_palette_reset = true,
+    .answers_palette = true,
+    .answer_names_entry = false,
+    .palette = xterm_palette,
+    .foreground = {229, 229, 229},
+    .background = {0, 0, 0},
+};
+
+// A terminal with xterm's palette that answers nothing at all.
+inline constexpr TerminalKind silent = {
+    .name = "silent",
+    .answers = false,
+    .takes_palette = true,
+    .takes_palette_reset = true,
+    .takes_default_colours = true,
+    .palette = xterm_palette,
+    .foreground = {0, 0, 0},
+    .background = {255, 255, 255},
+};
+
+}  // namespace terminal_kinds
