@@ -16,7 +16,7 @@
 #include <ctime>
 
 #include "pc/door/door.h"
-#include "pc/door/door_time.h"
+#include "pc/door/door_session.h"
 #include "pc/door/run_limits.h"
 #include "pc/pc.h"
 #include "pc/terminal/colour_depth.h"
@@ -33,30 +33,17 @@ constexpr std::int64_t shutdown_budget_ns = 1'000'000'000;
 
 std::int64_t frame_epoch_ns;
 
-// A door's caller has the time the board gave, and ten minutes between keys.
-std::int64_t door_start_ns;
 bool time_up;
-
-// The time allowed between keys: the one given, or the door's own; 0 for none.
-std::int64_t idle_limit_ns()
-{
-    if (run_limits.idle_ns > 0) return run_limits.idle_ns;
-    return door_settings.active ? door_idle_limit_ns : 0;
-}
 
 // When the run's time is over (the door's time, the idle limit, a stalled link); -1 for never.
 std::int64_t time_limit_ns()
 {
-    std::int64_t limit = -1;
+    std::int64_t limit = door_deadline_ns();
     const auto earliest = [&limit](std::int64_t other) {
         if (limit < 0 || other < limit) limit = other;
     };
-    if (door_settings.active) {
-        earliest(door_time_limit_ns(door_start_ns, door_settings.minutes_left, terminal_last_key_ns(),
-                                    idle_limit_ns()));
-    } else if (idle_limit_ns() > 0) {
-        earliest(terminal_last_key_ns() + idle_limit_ns());
-    }
+    if (!door_settings.active && run_limits.idle_ns > 0)
+        earliest(terminal_last_key_ns() + run_limits.idle_ns);
     const std::int64_t stalled_since = terminal_stalled_since_ns();
     if (run_limits.stall_ns > 0 && stalled_since >= 0) earliest(stalled_since + run_limits.stall_ns);
     return limit;
@@ -96,21 +83,14 @@ void open_terminal_line()
 }
 
 // The line of a door: the board's socket, or its pseudo-terminal like any controlling terminal.
-// A caller whose terminal speaks plain ASCII gets one line, and the door ends before it starts.
 void open_door_line()
 {
     if (door_settings.socket_line) {
-        line_attach(door_settings.socket, 25, 80);  // until the caller's terminal says its size
+        door_attach_socket();
     } else {
         open_terminal_line();
     }
-    if (door_settings.ascii_only) {
-        static const char message[] = "Sorry, this door needs an ANSI terminal.\r\n";
-        const ssize_t ignored = write(line_descriptor(), message, sizeof message - 1);
-        (void)ignored;
-        line_close();
-        std::exit(1);
-    }
+    door_refuse_plain_ascii();
 }
 
 }  // namespace
@@ -128,8 +108,7 @@ void pc_start()
         // Raw CP437 whatever TERM and LANG say (a board sets neither for its caller), 16 colours
         // until the terminal says it is a CTerm.
         terminal_loop_reset(ColourDepth::ansi16, GlyphEncoding::cp437_board);
-        if (door_settings.socket_line) terminal_use_telnet();
-        door_start_ns = monotonic_now_ns();
+        door_begin_run();
     } else {
         terminal_loop_reset(detect_colour_depth(), detect_glyph_encoding());
     }
@@ -147,7 +126,7 @@ void pc_start()
     // nothing: the answer is most likely in before the first screen, which never waits for it. A
     // door's character set is CP437 whatever the terminal; it asks its own questions.
     if (door_settings.active) {
-        terminal_ask_door_questions();
+        door_ask_questions();
     } else {
         terminal_ask_charset();
     }
