@@ -1,5 +1,6 @@
 // The character set follows the terminal: asked at start, a UTF-8 terminal gets UTF-8 whatever
-// the locale says, an 8-bit terminal gets the raw code page 437 bytes and types them, and a
+// the locale says, an 8-bit terminal that switches to UTF-8 when asked gets UTF-8 and its own set
+// back at the end, another 8-bit terminal gets the raw code page 437 bytes and types them, and a
 // terminal that does not answer gets what the locale says. The answer never counts as a key.
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ struct CharsetCase {
     bool terminal_utf8;    // the terminal decodes UTF-8 (else it is an 8-bit terminal)
     bool answers;
     bool utf8_expected;
+    bool follows_switch = false;  // an 8-bit terminal that decodes UTF-8 after ESC % G
     friend void PrintTo(const CharsetCase& c, std::ostream* out)
     {
         *out << c.name;
@@ -35,6 +37,7 @@ TEST_P(Charset, FollowsTheTerminal)
     options.lang = c.lang;
     options.lc_ctype = c.lc_ctype;
     options.screen_utf8 = c.terminal_utf8;
+    options.screen_follows_charset_switch = c.follows_switch;
     options.replies = c.answers ? PtyOptions::Replies::at_once : PtyOptions::Replies::never;
     PtySession app(options);
     ASSERT_TRUE(app.wait_until(
@@ -59,7 +62,7 @@ TEST_P(Charset, FollowsTheTerminal)
     ASSERT_TRUE(app.wait_until(
         [](const VtermScreen& s) { return text_at(s, 29, 4, 6) == "Handle" && cursor_at(s, 40, 4); },
         "the form's handle"));
-    const std::string e_acute = c.terminal_utf8 ? "\xc3\xa9" : "\x82";
+    const std::string e_acute = c.utf8_expected ? "\xc3\xa9" : "\x82";
     app.send("Ren" + e_acute + "\r\r\r\r\r\r\rN\r\r\r");
     ASSERT_TRUE(app.wait_until(
         [](const VtermScreen& s) {
@@ -68,6 +71,7 @@ TEST_P(Charset, FollowsTheTerminal)
         "the upload screen"));
     app.send("\r");
     EXPECT_EQ(app.wait_exit(), exited_with(0));
+    EXPECT_EQ(app.screen().decodes_utf8(), c.terminal_utf8) << "the terminal's own set is given back";
     const std::string record = app.read_file("zyke_app.Ren");
     ASSERT_EQ(record.size(), 438u);
     EXPECT_EQ(record.substr(0, 6), "\x05Ren\x82\r");
@@ -88,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CharsetCase{"Utf8TerminalLangC", "C", "", true, true, true},
                     CharsetCase{"EightBitTerminalLangC", "C", "", false, true, false},
                     CharsetCase{"EightBitTerminalUtf8Locale", "C.UTF-8", "", false, true, false},
+                    CharsetCase{"EightBitTerminalThatSwitches", "", "", false, true, true, true},
                     CharsetCase{"SilentTerminalLangC", "C", "", false, false, false},
                     CharsetCase{"SilentTerminalUtf8Locale", "C.UTF-8", "", true, false, true}),
     [](const auto& test) { return std::string(test.param.name); });

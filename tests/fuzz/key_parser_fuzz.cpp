@@ -25,9 +25,11 @@ void check(bool condition)
 
 void check_bounded(const KeyParser& parser)
 {
-    check(parser.state <= KeyParserState::utf8);
+    check(parser.state <= KeyParserState::dcs_escape);
     check(parser.parameter_count <= key_parser_max_parameters);
-    for (std::uint32_t value : parser.parameters) check(value <= key_parser_parameter_limit);
+    for (std::uint32_t value : parser.parameters)
+        check(value <= key_parser_parameter_limit || value == colour_answer_no_index);
+    check(parser.string_length <= 64 && parser.channel <= 2);
     check(parser.utf8.remaining <= 3);
 }
 
@@ -40,9 +42,10 @@ void check_key(std::uint16_t entry)
 // Keys are their entries; an answer is marked above them by its kind and parameter count.
 std::uint32_t answer_event(const TerminalAnswer& answer)
 {
-    check(answer.kind <= TerminalAnswerKind::device_attributes);
+    check(answer.kind <= TerminalAnswerKind::cursor_style);
     check(answer.parameter_count <= terminal_answer_max_parameters);
-    check(answer.prefix == 0 || answer.prefix == '?' || answer.prefix == '=');
+    check(answer.prefix == 0 || answer.prefix == '?' || answer.prefix == '=' || answer.prefix == ']' ||
+          answer.prefix == 'P');
     return 0x10000u | static_cast<std::uint32_t>(answer.kind) << 8 | answer.parameter_count;
 }
 
@@ -57,7 +60,8 @@ std::size_t feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count
         const bool answer = result.answer.kind != TerminalAnswerKind::none;
         check(!(answer && result.has_key));
         check(result.has_key || answer || result.consumed == count - used);
-        check(result.has_key || result.consumed > 0);
+        // An answer that a lone ESC ended comes out before the next byte is taken.
+        check(result.has_key || answer || result.consumed > 0);
         check_bounded(parser);
         used += result.consumed;
         if (result.has_key) {
@@ -72,6 +76,8 @@ std::size_t feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count
 
 void quiet_spell(KeyParser& parser, std::vector<std::uint32_t>& keys)
 {
+    TerminalAnswer answer;
+    if (key_parser_timeout_answer(parser, answer)) keys.push_back(answer_event(answer));
     std::uint16_t entry = 0;
     int calls = 0;
     while (key_parser_timeout(parser, entry)) {

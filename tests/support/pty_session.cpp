@@ -159,6 +159,7 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
 {
     screen_ = std::make_unique<VtermScreen>(options_.rows, options_.columns, options_.screen_utf8);
     if (options_.terminal) screen_->behave_as(*options_.terminal);
+    if (options_.screen_follows_charset_switch) screen_->follow_charset_switch();
     screen_->on_answer([this](std::string_view bytes) { made_replies_.append(bytes); });
     if (options_.connect_port != 0) {
         connect_to_board();

@@ -61,9 +61,10 @@ struct PtyOptions {
     // pipe whose reader has gone before the program writes.
     enum class Output { pipe, terminal, file, closed_pipe };
     Output standard_output = Output::pipe;
-    std::string standard_output_file;  // for Output::file
-    std::string standard_input;        // empty: the terminal; otherwise a file opened read-only
-    bool screen_utf8 = true;           // the VtermScreen decodes UTF-8 (false: an 8-bit terminal)
+    std::string standard_output_file;            // for Output::file
+    std::string standard_input;                  // empty: the terminal; otherwise a file opened read-only
+    bool screen_utf8 = true;                     // the VtermScreen decodes UTF-8 (false: an 8-bit terminal)
+    bool screen_follows_charset_switch = false;  // it takes ESC % G and ESC % @ (VtermScreen)
     // The terminal draws code page 437 bytes, as bulletin-board terminals do (SyncTERM).
     bool screen_cp437 = false;
     // Not 0: no program is started; the session is a caller's terminal connected over TCP to a

@@ -217,9 +217,27 @@ void VtermScreen::scan(char byte)
                 scan_ = Scan::string_start;
                 return;
             }
+            if (byte == '%' && follows_charset_switch_) {
+                scan_ = Scan::charset_switch;
+                return;
+            }
             passing_ += held_;
             held_.clear();
             scan_ = Scan::ground;
+            return;
+        case Scan::charset_switch:
+            scan_ = Scan::ground;
+            if (byte != 'G' && byte != '@') {
+                passing_ += held_;
+                held_.clear();
+                scan(byte);
+                return;
+            }
+            held_.clear();
+            // What came before is drawn in the set it was sent for.
+            pass_to_libvterm();
+            utf8_ = byte == 'G';
+            vterm_set_utf8(terminal_, utf8_ ? 1 : 0);
             return;
         case Scan::string_start:
             if (kind_.takes_linux_palette && byte == 'P') {

@@ -70,6 +70,17 @@ public:
     // not answer.
     void on_answer(std::function<void(std::string_view)> callback);
 
+    // The terminal switches between its 8-bit set and UTF-8 on ESC % G and ESC % @ (ISO 2022's
+    // DOCS), as xterm and the Linux console do; libvterm alone ignores them.
+    void follow_charset_switch()
+    {
+        follows_charset_switch_ = true;
+    }
+    bool decodes_utf8() const
+    {
+        return utf8_;
+    }
+
     // From now on the terminal plays `kind` (see support/terminal_kinds.h): it takes its own
     // palette and default colours, and treats the palette sequences and questions as that
     // terminal does. A cell in an indexed colour shows the entry as it is when it is read, as a
@@ -154,13 +165,14 @@ private:
     std::string answer_end() const;
     VTermState* state() const;
 
-    enum class Scan { ground, escape, string_start, string, string_escape, linux_palette };
+    enum class Scan { ground, escape, string_start, string, string_escape, linux_palette, charset_switch };
     Scan scan_ = Scan::ground;
     std::string held_;      // the start of what may be a Linux console palette sequence
     std::string passing_;   // scanned, for libvterm
     std::string osc_text_;  // the OSC being read, whole (libvterm keeps only its first 64 bytes)
     std::string osc_end_ = "\x1b\\";
     TerminalKind kind_ = libvterm_kind;
+    bool follows_charset_switch_ = false;
     bool answering_ = true;
     int palette_sets_ = 0;
 

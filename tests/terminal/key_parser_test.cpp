@@ -620,6 +620,18 @@ struct Heard {
     std::string answers;
 };
 
+void note_answer(const TerminalAnswer& answer, Heard& heard)
+{
+    if (answer.kind == TerminalAnswerKind::none) return;
+    static const char* const names[] = {"none", "ok", "fault", "position", "attributes", "colour", "cursor"};
+    if (!heard.answers.empty()) heard.answers += ' ';
+    heard.answers += names[static_cast<int>(answer.kind)];
+    if (answer.prefix != 0) heard.answers += answer.prefix;
+    for (std::size_t i = 0; i < answer.parameter_count; ++i) {
+        heard.answers += (i == 0 ? ':' : ';') + std::to_string(answer.parameters[i]);
+    }
+}
+
 void take(KeyParser& parser, std::string_view read, Heard& heard)
 {
     std::size_t used = 0;
@@ -630,17 +642,16 @@ void take(KeyParser& parser, std::string_view read, Heard& heard)
             EXPECT_EQ(result.answer.kind, TerminalAnswerKind::none);
             heard.keys.push_back(result.entry);
         }
-        const TerminalAnswer& answer = result.answer;
-        if (answer.kind == TerminalAnswerKind::none) continue;
-        EXPECT_FALSE(result.has_key);
-        static const char* const names[] = {"none", "ok", "fault", "position", "attributes"};
-        if (!heard.answers.empty()) heard.answers += ' ';
-        heard.answers += names[static_cast<int>(answer.kind)];
-        if (answer.prefix != 0) heard.answers += answer.prefix;
-        for (std::size_t i = 0; i < answer.parameter_count; ++i) {
-            heard.answers += (i == 0 ? ':' : ';') + std::to_string(answer.parameters[i]);
-        }
+        note_answer(result.answer, heard);
     }
+}
+
+// A quiet spell: an answer that a lone ESC ended, then the keys of what is pending.
+void drain_quiet(KeyParser& parser, Heard& heard)
+{
+    TerminalAnswer answer;
+    if (key_parser_timeout_answer(parser, answer)) note_answer(answer, heard);
+    drain(parser, heard.keys);
 }
 
 Heard heard_from_reads(const std::vector<std::string_view>& reads)
@@ -650,12 +661,12 @@ Heard heard_from_reads(const std::vector<std::string_view>& reads)
     Heard heard;
     for (std::string_view read : reads) {
         if (read.empty()) {
-            drain(parser, heard.keys);
+            drain_quiet(parser, heard);
         } else {
             take(parser, read, heard);
         }
     }
-    drain(parser, heard.keys);
+    drain_quiet(parser, heard);
     return heard;
 }
 
@@ -692,6 +703,10 @@ TEST(KeyParserTest, TerminalAnswersAreTakenOutAndNeverKeys)
           pc(50, 'm'), pc(18, 'e'), pc(31, 's'), pc(40, '\''), pc(31, 's'), pc(57, ' '), pc(31, 'S'),
           pc(16, 'q'), pc(22, 'u'), pc(30, 'a'), pc(19, 'r'),  pc(18, 'e'), pc(28, 13),  pc(38, 'L'),
           pc(24, 'o'), pc(49, 'n'), pc(32, 'd'), pc(24, 'o'),  pc(49, 'n'), pc(28, 13)}},
+        {"xterm's twelve device attributes",
+         {"\033[?64;1;2;6;9;15;16;17;18;21;22;28c"},
+         "attributes?:64;1;2;6;9;15;16;17",
+         {}},
         {"after a typed Esc, before its timeout", {"\033", "\033[0n"}, "ok:0", {pc(1, 27)}},
         {"after a typed Esc's timeout", {"\033", "", "\033[0n"}, "ok:0", {pc(1, 27)}},
         {"long after the last key", {"x", "", "", "\033[0n", "", "y"}, "ok:0", {pc(45, 'x'), pc(21, 'y')}},
@@ -713,6 +728,57 @@ TEST(KeyParserTest, TerminalAnswersAreTakenOutAndNeverKeys)
         const Heard byte_by_byte = heard_from_reads(bytes);
         EXPECT_EQ(byte_by_byte.answers, row.answers);
         EXPECT_EQ(describe(byte_by_byte.keys), describe(row.keys));
+    }
+}
+
+// The colour and cursor-shape answers (OSC 4, 10, 11 and DECRQSS) in the forms terminals send.
+// Colours come out as the OSC number, the index, then red, green, blue in 16 bits.
+TEST(KeyParserTest, ColourAndSettingAnswersAreTakenOutAndNeverKeys)
+{
+    struct AnswerCase {
+        const char* what;
+        std::vector<std::string_view> reads;
+        std::string answers;
+        std::vector<std::uint16_t> keys;
+    };
+    const AnswerCase cases[] = {
+        {"four digits, ended by BEL", {"\033]4;1;rgb:cdcd/0000/0000\007"}, "colour]:4;1;52685;0;0", {}},
+        {"two digits, ended by ST", {"\033]4;15;rgb:ff/ee/00\033\\"}, "colour]:4;15;65535;61166;0", {}},
+        {"one and three digits", {"\033]4;7;rgb:c/800/fff\007"}, "colour]:4;7;52428;32776;65535", {}},
+        {"urxvt's lone ESC, then the fence",
+         {"\033]4;0;rgb:0000/0000/0000\033\033[?62c"},
+         "colour]:4;0;0;0;0 attributes?:62",
+         {}},
+        {"urxvt's lone ESC as the last byte", {"\033]4;2;rgb:00/aa/00\033", ""}, "colour]:4;2;0;43690;0", {}},
+        {"tmux leaves out the index",
+         {"\033]4;rgb:1111/2222/3333\033\\"},
+         "colour]:4;4294967295;4369;8738;13107",
+         {}},
+        {"default background",
+         {"\033]11;rgb:ffff/ffff/ffff\033\\"},
+         "colour]:11;4294967295;65535;65535;65535",
+         {}},
+        {"split across reads, between keys",
+         {"a\033", "]4;3;rgb:ab", "ab/cd", "cd/efef\033", "\\b"},
+         "colour]:4;3;43947;52685;61423",
+         {pc(30, 'a'), pc(48, 'b')}},
+        {"a cursor shape", {"\033P1$r2 q\033\\"}, "cursorP:1;2", {}},
+        {"a question not known", {"\033P0$r\033\\"}, "cursorP:0", {}},
+        {"sixteen colours in one answer are dropped",
+         {"\033]4;0;rgb:0/0/0;1;rgb:a/0/0\007x"},
+         "",
+         {pc(45, 'x')}},
+        {"another command's answer is dropped", {"\033]52;c;aGk=\007x"}, "", {pc(45, 'x')}},
+        {"a colour in another form is dropped", {"\033]4;1;rgba:1/2/3/4\033\\x"}, "", {pc(45, 'x')}},
+        {"Alt+] and Alt+P stay keys", {"\033]x\033Pq"}, "", {pc(27), pc(45, 'x'), pc(25), pc(16, 'q')}},
+        {"Alt+] alone", {"\033]", ""}, "", {pc(27)}},
+        {"typing after ESC ] 1 is never swallowed", {"\033]12ab\rc"}, "", {pc(28, 13), pc(46, 'c')}},
+    };
+    for (const AnswerCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        const Heard heard = heard_from_reads(row.reads);
+        EXPECT_EQ(heard.answers, row.answers);
+        EXPECT_EQ(describe(heard.keys), describe(row.keys));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pc/pc.h"
+#include "pc/terminal/charset_probe.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/line.h"
 #include "pc/terminal/signals.h"
@@ -232,6 +233,23 @@ TEST_F(TerminalLoopTest, ALoneEscapeBecomesTheEscKeyWhenNoMoreComes)
     EXPECT_EQ(keys_in_buffer(), std::vector<std::uint16_t>{0x4800}) << "a whole sequence is its key at once";
 }
 
+TEST_F(TerminalLoopTest, AnAnswerSplitLongerThanTheEscTimeoutIsHeldWhileAnswersAreDue)
+{
+    put_text(1, 1, "x");
+    terminal_present();
+    read_far_end();
+    ASSERT_EQ(terminal_pacing().outstanding, 1);
+    // The answer's first byte, then a gap well past the Esc key's 50 ms, then the rest.
+    send_to_line("\x1b");
+    const std::int64_t gap_until = monotonic_now_ns() + 120 * ms;
+    while (monotonic_now_ns() < gap_until) terminal_wait_for_events(gap_until);
+    EXPECT_TRUE(keys_in_buffer().empty()) << "no Esc key while an answer is due";
+    send_to_line("[0n");
+    let_loop_read();
+    EXPECT_TRUE(keys_in_buffer().empty()) << "the answer's tail is never typed";
+    EXPECT_EQ(terminal_pacing().outstanding, 0);
+}
+
 TEST_F(TerminalLoopTest, OutputAddedBehindAStalledUpdateIsNeverDropped)
 {
     make_line_narrow();
@@ -373,6 +391,61 @@ TEST_F(TerminalLoopTest, ContinuingAfterAStopRedrawsWithoutTheRestOfTheOldUpdate
     VtermScreen expected(25, 80);
     expected.feed(std::string_view(full_redraw, redraw));
     EXPECT_TRUE(screen_.lines() == expected.lines()) << "the redraw is not the display";
+}
+
+// The character set question and what each kind of terminal makes of it. An 8-bit terminal that
+// is no CTerm is asked again after the switch to UTF-8; only one that then decodes UTF-8 gets it,
+// and the end switches it back.
+TEST_F(TerminalLoopTest, AnEightBitTerminalIsSwitchedToUtf8WhereItFollows)
+{
+    struct Case {
+        const char* terminal;
+        const char* attributes;  // its answer to the device attributes
+        const char* first;       // to the question
+        const char* second;      // to the question after the switch; nullptr: none comes
+        bool switched;           // the switch to UTF-8 was sent
+        bool utf8;               // the screen is drawn in UTF-8
+        bool switched_back;      // the end switches back
+    };
+    const Case cases[] = {
+        {"UTF-8 terminal", "\x1b[?62;22c", "\x1b[2;2R", nullptr, false, true, false},
+        {"xterm in its Latin-1 mode", "\x1b[?64;1;22c", "\x1b[2;3R", "\x1b[2;2R", true, true, true},
+        {"8-bit terminal without UTF-8", "\x1b[?1;2c", "\x1b[2;3R", "\x1b[2;3R", true, false, false},
+        {"8-bit terminal whose second answer never comes", "\x1b[?1;2c", "\x1b[2;3R", nullptr, true, false,
+         true},
+        {"CTerm", "\x1b[=67;84;101;114;109;1;324c", "\x1b[2;3R", nullptr, false, false, false},
+    };
+    const std::string question = std::string("\x1b[c") + charset_probe_question;
+    const std::string switch_and_question = std::string("\x1b%G") + charset_probe_question;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        terminal_loop_reset(ColourDepth::truecolour, GlyphEncoding::utf8);
+        received_.clear();
+        terminal_ask_charset();
+        EXPECT_EQ(read_far_end(), question);
+        send_to_line(std::string(c.attributes) + c.first);
+        let_loop_read();
+        const std::string after_first = read_far_end();
+        EXPECT_EQ(after_first, c.switched ? switch_and_question : "");
+        if (c.second != nullptr) {
+            send_to_line(c.second);
+            let_loop_read();
+        }
+        put_text(1, 1, "\xdb");
+        terminal_present();
+        const std::string update = read_far_end();
+        EXPECT_EQ(update.find("\xe2\x96\x88") != std::string::npos, c.utf8) << testing::PrintToString(update);
+        EXPECT_EQ(update.find('\xdb') != std::string::npos, !c.utf8) << testing::PrintToString(update);
+        // The screen's own answers stand for no terminal here: only the update's is sent.
+        take_replies();
+        send_to_line("\x1b[0n");
+        terminal_give_back(monotonic_now_ns() + 1000 * ms, true, true);
+        const std::string end = read_far_end();
+        const std::size_t restore = end.find(presenter_restore_terminal);
+        ASSERT_NE(restore, std::string::npos) << testing::PrintToString(end);
+        EXPECT_EQ(end.find("\x1b%@", restore) != std::string::npos, c.switched_back)
+            << testing::PrintToString(end);
+    }
 }
 
 }  // namespace

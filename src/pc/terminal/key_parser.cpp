@@ -258,7 +258,7 @@ bool number_sequence_entry(const KeyParser& parser, unsigned final_modifiers, un
 // What a complete sequence means; false for one that no key sends.
 bool sequence_entry(const KeyParser& parser, std::uint8_t final_byte, std::uint16_t& entry)
 {
-    if (parser.unrecognised || parser.prefix != 0) return false;
+    if (parser.unrecognised || parser.overflow || parser.prefix != 0) return false;
     const unsigned modifiers = parser.alt_prefix ? alt : 0;
     const bool csi = parser.state == KeyParserState::csi;
     if (exact_sequence_entry(parser, final_byte, modifiers, entry)) return true;
@@ -288,6 +288,7 @@ TerminalAnswerKind answer_kind(const KeyParser& parser, std::uint8_t final_byte)
     if (parser.unrecognised || parser.state != KeyParserState::csi) return TerminalAnswerKind::none;
     const std::uint8_t count = parser.parameter_count;
     if (parser.prefix == 0) {
+        if (parser.overflow) return TerminalAnswerKind::none;
         // Exactly CSI 0 n and CSI 3 n: one digit, nothing else.
         if (final_byte == 'n' && count == 1 && parser.digit_count == 1) {
             if (parameter(parser, 0) == 0) return TerminalAnswerKind::status_ok;
@@ -332,6 +333,7 @@ void begin_sequence(KeyParser& parser, KeyParserState state, bool alt_prefix)
     parser.state = state;
     parser.alt_prefix = alt_prefix;
     parser.unrecognised = false;
+    parser.overflow = false;
     parser.prefix = 0;
     parser.digit_count = 0;
     parser.parameter_count = 0;
@@ -363,6 +365,218 @@ Step utf8_step(KeyParser& parser, std::uint8_t byte)
     return character != 0 ? taken_key(character) : taken_no_key;
 }
 
+// OSC and DCS answers. They are at most this long; anything longer is typing, not an answer.
+constexpr std::uint8_t answer_string_max_length = 64;
+constexpr std::uint8_t bell_byte = 0x07;
+
+void begin_answer_string(KeyParser& parser, KeyParserState state)
+{
+    begin_sequence(parser, state, false);
+    parser.string_phase = AnswerStringPhase::command;
+    parser.string_length = 0;
+    parser.string_matched = 0;
+    parser.channel = 0;
+    for (std::uint8_t& digits : parser.channel_digits) digits = 0;
+}
+
+int hex_value(std::uint8_t byte)
+{
+    if (byte >= '0' && byte <= '9') return byte - '0';
+    if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+    if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+    return -1;
+}
+
+bool is_digit(std::uint8_t byte)
+{
+    return byte >= '0' && byte <= '9';
+}
+
+void add_string_digit(std::uint32_t& value, std::uint8_t byte)
+{
+    value = value * 10 + static_cast<std::uint32_t>(byte - '0');
+    if (value > key_parser_parameter_limit) value = key_parser_parameter_limit;
+}
+
+// ESC ] or ESC P that no digit follows: Alt+] or Alt+P, and the byte is looked at again.
+Step not_an_answer_string(KeyParser& parser)
+{
+    const std::uint8_t introducer = parser.state == KeyParserState::osc ? ']' : 'P';
+    parser.state = KeyParserState::ground;
+    return key_before_byte(pc_alt_entry(byte_entry(introducer)));
+}
+
+// One byte of an OSC colour answer's text, between ESC ] and its terminator.
+void osc_text_byte(KeyParser& parser, std::uint8_t byte)
+{
+    static constexpr char rgb[] = "rgb:";
+    switch (parser.string_phase) {
+        case AnswerStringPhase::command:
+            if (is_digit(byte)) {
+                add_string_digit(parser.parameters[colour_answer_command], byte);
+            } else if (byte == ';' && parser.parameters[colour_answer_command] == 4) {
+                parser.string_phase = AnswerStringPhase::index;
+            } else if (byte == ';' && (parser.parameters[colour_answer_command] == 10 ||
+                                       parser.parameters[colour_answer_command] == 11)) {
+                parser.string_phase = AnswerStringPhase::colour;
+            } else {
+                parser.unrecognised = true;
+            }
+            return;
+        case AnswerStringPhase::index:
+            if (is_digit(byte)) {
+                add_string_digit(parser.parameters[colour_answer_index], byte);
+                ++parser.digit_count;
+            } else if (byte == ';' && parser.digit_count != 0) {
+                parser.string_phase = AnswerStringPhase::colour;
+            } else if (byte == 'r' && parser.digit_count == 0) {
+                // tmux leaves the index out: the colour follows OSC 4 ; at once.
+                parser.parameters[colour_answer_index] = colour_answer_no_index;
+                parser.string_phase = AnswerStringPhase::colour;
+                parser.string_matched = 1;
+            } else {
+                parser.unrecognised = true;
+            }
+            return;
+        case AnswerStringPhase::colour:
+            break;
+        case AnswerStringPhase::dollar:
+        case AnswerStringPhase::setting:
+            parser.unrecognised = true;
+            return;
+    }
+    if (parser.string_matched < sizeof rgb - 1) {
+        if (byte == static_cast<std::uint8_t>(rgb[parser.string_matched])) {
+            ++parser.string_matched;
+        } else {
+            parser.unrecognised = true;
+        }
+        return;
+    }
+    const int value = hex_value(byte);
+    std::uint8_t& digits = parser.channel_digits[parser.channel];
+    if (value >= 0 && digits < 4) {
+        std::uint32_t& channel = parser.parameters[colour_answer_red + parser.channel];
+        channel = channel * 16 + static_cast<std::uint32_t>(value);
+        ++digits;
+    } else if (byte == '/' && digits != 0 && parser.channel < 2) {
+        ++parser.channel;
+    } else {
+        parser.unrecognised = true;
+    }
+}
+
+// One byte of a DCS answer's text: DECRQSS's validity, $r, and the setting (Ps SP q).
+void dcs_text_byte(KeyParser& parser, std::uint8_t byte)
+{
+    switch (parser.string_phase) {
+        case AnswerStringPhase::command:
+            if (is_digit(byte)) {
+                add_string_digit(parser.parameters[0], byte);
+            } else if (byte == '$') {
+                parser.string_phase = AnswerStringPhase::dollar;
+            } else {
+                parser.unrecognised = true;
+            }
+            return;
+        case AnswerStringPhase::dollar:
+            if (byte == 'r') {
+                parser.string_phase = AnswerStringPhase::setting;
+            } else {
+                parser.unrecognised = true;
+            }
+            return;
+        case AnswerStringPhase::setting:
+            break;
+        case AnswerStringPhase::index:
+        case AnswerStringPhase::colour:
+            parser.unrecognised = true;
+            return;
+    }
+    if (is_digit(byte) && parser.string_matched == 0) {
+        add_string_digit(parser.parameters[1], byte);
+        ++parser.digit_count;
+    } else if (byte == ' ' && parser.string_matched == 0 && parser.digit_count != 0) {
+        parser.string_matched = 1;
+    } else if (byte == 'q' && parser.string_matched == 1) {
+        parser.string_matched = 2;
+    } else {
+        parser.unrecognised = true;
+    }
+}
+
+// A component of n hex digits as 16 bits, as X11 scales it.
+std::uint32_t scale_to_16_bits(std::uint32_t value, std::uint8_t digits)
+{
+    const std::uint32_t full = (1U << (4 * digits)) - 1;
+    return (value * 0xFFFF + full / 2) / full;
+}
+
+// The terminator came: what the string answers, with its parts in the parser's parameters (the
+// result is read from there), or none for a string that no answer makes.
+TerminalAnswerKind finish_answer_string(KeyParser& parser)
+{
+    const bool osc = parser.state == KeyParserState::osc || parser.state == KeyParserState::osc_escape;
+    parser.state = KeyParserState::ground;
+    if (parser.unrecognised) return TerminalAnswerKind::none;
+    if (osc) {
+        if (parser.string_phase != AnswerStringPhase::colour || parser.channel != 2 ||
+            parser.channel_digits[2] == 0) {
+            return TerminalAnswerKind::none;
+        }
+        if (parser.parameters[colour_answer_command] != 4)
+            parser.parameters[colour_answer_index] = colour_answer_no_index;
+        for (std::uint8_t i = 0; i < 3; ++i) {
+            std::uint32_t& channel = parser.parameters[colour_answer_red + i];
+            channel = scale_to_16_bits(channel, parser.channel_digits[i]);
+        }
+        parser.prefix = ']';
+        parser.parameter_count = 5;
+        return TerminalAnswerKind::colour;
+    }
+    if (parser.string_phase != AnswerStringPhase::setting) return TerminalAnswerKind::none;
+    parser.prefix = 'P';
+    // A terminal that does not know the question says 0 (xterm) and no setting.
+    if (parser.parameters[0] != 1 || parser.string_matched == 0) {
+        parser.parameter_count = 1;
+        return TerminalAnswerKind::cursor_style;
+    }
+    if (parser.string_matched != 2) return TerminalAnswerKind::none;
+    parser.parameter_count = 2;
+    return TerminalAnswerKind::cursor_style;
+}
+
+Step answer_string_step(KeyParser& parser, std::uint8_t byte)
+{
+    const bool osc = parser.state == KeyParserState::osc;
+    if (parser.string_length == 0 && !is_digit(byte)) return not_an_answer_string(parser);
+    if (byte == escape_byte) {
+        parser.state = osc ? KeyParserState::osc_escape : KeyParserState::dcs_escape;
+        return taken_no_key;
+    }
+    if (byte == bell_byte) return taken_answer(finish_answer_string(parser));
+    if (byte < 0x20 || byte > 0x7E || parser.string_length == answer_string_max_length) {
+        // Typing, not an answer: what came is dropped, and the byte is a key of its own.
+        return ground_step(parser, byte);
+    }
+    ++parser.string_length;
+    if (osc) {
+        osc_text_byte(parser, byte);
+    } else {
+        dcs_text_byte(parser, byte);
+    }
+    return taken_no_key;
+}
+
+// After an ESC inside an answer: ST ends it; any other byte means the ESC alone ended it (urxvt),
+// and the byte is looked at again.
+Step answer_string_escape_step(KeyParser& parser, std::uint8_t byte)
+{
+    const TerminalAnswerKind answer = finish_answer_string(parser);
+    if (byte == '\\') return taken_answer(answer);
+    return {false, false, 0, answer};
+}
+
 Step escape_step(KeyParser& parser, std::uint8_t byte)
 {
     switch (byte) {
@@ -374,6 +588,12 @@ Step escape_step(KeyParser& parser, std::uint8_t byte)
             return taken_no_key;
         case 'O':
             begin_sequence(parser, KeyParserState::ss3, false);
+            return taken_no_key;
+        case ']':
+            begin_answer_string(parser, KeyParserState::osc);
+            return taken_no_key;
+        case 'P':
+            begin_answer_string(parser, KeyParserState::dcs);
             return taken_no_key;
         default:
             break;
@@ -418,6 +638,7 @@ std::uint16_t empty_sequence_key(KeyParser& parser)
 
 void add_digit(KeyParser& parser, std::uint8_t digit)
 {
+    if (parser.overflow) return;  // a parameter beyond those kept
     if (parser.parameter_count == 0) parser.parameter_count = 1;
     if (parser.digit_count < 0xFF) ++parser.digit_count;
     std::uint32_t& value = parser.parameters[parser.parameter_count - 1];
@@ -429,7 +650,8 @@ void next_parameter(KeyParser& parser)
 {
     if (parser.parameter_count == 0) parser.parameter_count = 1;
     if (parser.parameter_count == key_parser_max_parameters) {
-        parser.unrecognised = true;
+        // xterm's device attributes have twelve; the first ones say what is needed.
+        parser.overflow = true;
         return;
     }
     ++parser.parameter_count;
@@ -508,6 +730,12 @@ Step step(KeyParser& parser, std::uint8_t byte)
             return linux_function_step(parser, byte);
         case KeyParserState::utf8:
             return utf8_step(parser, byte);
+        case KeyParserState::osc:
+        case KeyParserState::dcs:
+            return answer_string_step(parser, byte);
+        case KeyParserState::osc_escape:
+        case KeyParserState::dcs_escape:
+            return answer_string_escape_step(parser, byte);
     }
     return ground_step(parser, byte);
 }
@@ -571,10 +799,33 @@ bool key_parser_timeout(KeyParser& parser, std::uint16_t& entry)
                 return true;
             }
             break;
+        case KeyParserState::osc:
+        case KeyParserState::dcs:
+            if (parser.string_length == 0) {
+                // ESC ] or ESC P alone: Alt+] or Alt+P, typed.
+                entry = not_an_answer_string(parser).entry;
+                return true;
+            }
+            break;
         case KeyParserState::linux_function:
         case KeyParserState::utf8:
+        case KeyParserState::osc_escape:
+        case KeyParserState::dcs_escape:
             break;
     }
     parser.state = KeyParserState::ground;
     return false;
+}
+
+bool key_parser_timeout_answer(KeyParser& parser, TerminalAnswer& answer)
+{
+    if (parser.state != KeyParserState::osc_escape && parser.state != KeyParserState::dcs_escape)
+        return false;
+    answer = {};
+    answer.kind = finish_answer_string(parser);
+    if (answer.kind == TerminalAnswerKind::none) return false;
+    answer.prefix = parser.prefix;
+    answer.parameter_count = parser.parameter_count;
+    for (std::size_t i = 0; i < parser.parameter_count; ++i) answer.parameters[i] = parser.parameters[i];
+    return true;
 }

@@ -20,8 +20,16 @@
 // across reads.
 //
 // A lone ESC stays pending, since it may begin a sequence; so does an incomplete sequence or
-// character. When no byte has come for 50 ms the caller asks key_parser_timeout() for what the
-// pending bytes mean on their own (ESC is the Esc key), until it returns false.
+// character. When no byte has come for 50 ms the caller asks key_parser_timeout_answer() whether
+// an answer ended with the last byte (urxvt ends OSC with a lone ESC), then key_parser_timeout()
+// for what the pending bytes mean on their own (ESC is the Esc key), until it returns false.
+// While the platform has questions out it lets pending bytes wait longer than 50 ms (an answer
+// split across reads, even right after its ESC), so that an answer's tail never becomes keys.
+//
+// ESC ] and ESC P are Alt+] and Alt+P, unless a digit follows: then they begin an answer (OSC or
+// DCS), which ends at its terminator. A control byte other than the terminator, or more bytes
+// than any answer has, ends it early: what came is dropped and the byte is a key again, so that
+// a stray ESC ] 1 never swallows the typing after it.
 //
 // Characters with a code get the scan code of their key on a US keyboard ('a' is 0x1E61,
 // Enter 0x1C0D); keys without one give character 0 and their scan code (the left arrow 0x4B00).
@@ -46,17 +54,38 @@ enum class KeyParserState : std::uint8_t {
     linux_function,  // ESC [ [ (the Linux console's F1-F5)
     ss3,             // ESC O and what followed it
     utf8,            // inside a multi-byte UTF-8 character
+    osc,             // ESC ] and a digit: an operating system command answer (a colour)
+    osc_escape,      // an ESC inside it: ST, or urxvt's lone ESC that ends it alone
+    dcs,             // ESC P and a digit: a device control string answer (DECRQSS)
+    dcs_escape,      // an ESC inside it
+};
+
+// Where an OSC or DCS answer has got to.
+enum class AnswerStringPhase : std::uint8_t {
+    command,  // OSC: the command number; DCS: the validity digit
+    index,    // OSC 4: the palette index
+    colour,   // OSC: "rgb:" and the channels
+    dollar,   // DCS: after the validity, "$r"
+    setting,  // DCS: the setting's text
 };
 
 struct KeyParser {
     KeyParserState state;
     bool alt_prefix;           // the sequence came after an extra ESC (Alt on rxvt)
     bool unrecognised;         // the sequence has a byte no key or answer holds; it is dropped at its end
+    bool overflow;             // more parameters than are kept: only an answer (device attributes) has them
     char prefix;               // a private marker right after CSI ('?' or '='), which only answers carry
     std::uint8_t digit_count;  // digits in the sequence, so that CSI 0 n is matched exactly
     std::uint8_t parameter_count;
     std::uint32_t parameters[key_parser_max_parameters];
     Utf8Decoder utf8;  // the character whose bytes are still coming
+    // An OSC or DCS answer under way; unrecognised marks one whose end is awaited and then
+    // dropped.
+    AnswerStringPhase string_phase;
+    std::uint8_t string_length;   // bytes since ESC ] or ESC P
+    std::uint8_t string_matched;  // OSC: letters of "rgb:" seen; DCS: the SP and q of DECSCUSR
+    std::uint8_t channel;         // OSC: the channel whose digits are coming (0 red)
+    std::uint8_t channel_digits[3];
     // The terminal types code page 437 bytes, not UTF-8: every byte from 0x80 up is the PC
     // character of that number (0x82 is é), as an 8-bit terminal of the bulletin-board kind sends.
     bool cp437_input;
@@ -88,3 +117,7 @@ bool key_parser_has_pending(const KeyParser& parser);
 // true, or drops what cannot make a key and returns false. Once it has returned false nothing is
 // pending; it never takes more than three calls.
 bool key_parser_timeout(KeyParser& parser, std::uint16_t& entry);
+
+// No more input came: true, with the answer, when the pending bytes are an answer that its last
+// byte, a lone ESC, ended. Asked before key_parser_timeout().
+bool key_parser_timeout_answer(KeyParser& parser, TerminalAnswer& answer);

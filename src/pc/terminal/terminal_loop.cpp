@@ -34,7 +34,7 @@ struct TerminalLoop {
 
     // The update on its way, and after the reserve the room that the restore always has.
     char update[presenter_update_max_bytes + output_reserve + sizeof presenter_restore_terminal +
-                terminal_end_text_max];
+                sizeof charset_probe_utf8_switch_back + terminal_end_text_max];
     std::size_t update_length;
     std::size_t update_sent;
 
@@ -48,7 +48,11 @@ struct TerminalLoop {
     std::size_t key_count;
 
     Pacing pacing;
-    bool charset_asked;  // the character set question is out and its answer has not come
+    bool charset_asked;         // the character set question is out and its answer has not come
+    bool charset_after_switch;  // the question out is the one after the switch to UTF-8
+    bool utf8_switched;         // the terminal decodes UTF-8 since the switch
+    bool switch_back_owed;      // the switch went out and was not shown to do nothing: ends undo it
+    bool cterm;                 // the device attributes named a CTerm
 
     bool telnet;  // a door's socket: telnet both ways
     TelnetFilter telnet_filter;
@@ -134,8 +138,28 @@ void take_charset_answer(const TerminalAnswer& answer)
     GlyphEncoding encoding;
     if (!terminal.charset_asked || !charset_probe_answer(answer, encoding)) return;
     terminal.charset_asked = false;
+    if (terminal.charset_after_switch) {
+        terminal.charset_after_switch = false;
+        terminal.switch_back_owed = encoding == GlyphEncoding::utf8;
+        if (encoding != GlyphEncoding::utf8) return;
+        terminal.utf8_switched = true;
+    }
     terminal.encoding = encoding;
     key_parser_set_cp437_input(terminal.parser, encoding == GlyphEncoding::cp437);
+    if (encoding == GlyphEncoding::utf8 || terminal.cterm || terminal.utf8_switched) return;
+    // Code page 437 meanwhile, as the terminal draws it now, until the second answer says more.
+    if (!terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1)) return;
+    terminal.switch_back_owed = true;
+    if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
+    terminal.charset_asked = terminal.charset_after_switch = true;
+}
+
+// The sequences that every end gives back beyond the presenter's own.
+std::size_t append_charset_give_back(char* out)
+{
+    if (!terminal.switch_back_owed) return 0;
+    std::memcpy(out, charset_probe_utf8_switch_back, sizeof charset_probe_utf8_switch_back - 1);
+    return sizeof charset_probe_utf8_switch_back - 1;
 }
 
 void take_answer(const TerminalAnswer& answer)
@@ -149,9 +173,12 @@ void take_answer(const TerminalAnswer& answer)
             if (!take_size_answer(answer)) take_charset_answer(answer);
             break;
         case TerminalAnswerKind::device_attributes:
-            if (terminal.attributes_asked && answer_names_cterm(answer))
-                terminal.depth = ColourDepth::truecolour;
+            if (!answer_names_cterm(answer)) break;
+            terminal.cterm = true;
+            if (terminal.attributes_asked) terminal.depth = ColourDepth::truecolour;
             break;
+        case TerminalAnswerKind::colour:
+        case TerminalAnswerKind::cursor_style:
         case TerminalAnswerKind::none:
             break;
     }
@@ -186,9 +213,25 @@ void deliver_keys()
     terminal.key_count -= moved;
 }
 
+// Whether an answer to one of the platform's questions is still to come.
+bool answers_outstanding()
+{
+    return terminal.pacing.outstanding != 0 || terminal.charset_asked || terminal.size_asked;
+}
+
+// How long pending bytes wait for the rest of their sequence: a typed ESC's 50 ms, or while
+// answers are due, as long as pacing waits for an answer, so that an answer split across reads
+// is never cut into keys.
+std::int64_t pending_bytes_wait_ns()
+{
+    return answers_outstanding() ? pacing_answer_wait_limit_ns : terminal_escape_timeout_ns;
+}
+
 // No byte came for a while: pending bytes stand for themselves (a lone ESC is the Esc key).
 void time_out_pending_keys()
 {
+    TerminalAnswer answer;
+    if (key_parser_timeout_answer(terminal.parser, answer)) take_answer(answer);
     std::uint16_t entry;
     while (terminal.key_count < key_capacity && key_parser_timeout(terminal.parser, entry)) {
         terminal.keys[terminal.key_count++] = entry;
@@ -295,6 +338,8 @@ void handle_signal_flags()
         pacing_forget(terminal.pacing);
         line_enter_raw_mode();
         terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
+        if (terminal.utf8_switched)
+            terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1);
         terminal_resize();
     }
     if (signals_take_resize()) terminal_resize();
@@ -313,7 +358,8 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     reset_parser();
     terminal.key_count = 0;
     pacing_reset(terminal.pacing);
-    terminal.charset_asked = false;
+    terminal.charset_asked = terminal.charset_after_switch = false;
+    terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
     terminal.telnet = false;
     terminal.attributes_asked = terminal.size_asked = false;
     terminal.last_key_ns = monotonic_now_ns();
@@ -355,6 +401,8 @@ void terminal_ask_charset()
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
     if (rows < charset_probe_min_rows) return;
+    if (!terminal_add_output(charset_probe_device_attributes, sizeof charset_probe_device_attributes - 1))
+        return;
     if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
     terminal.charset_asked = true;
 }
@@ -441,7 +489,7 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
     };
     // A lone ESC becomes a key once its wait is over.
     if (key_parser_has_pending(terminal.parser) && terminal.key_count < key_capacity) {
-        earliest(terminal.last_input_ns + terminal_escape_timeout_ns);
+        earliest(terminal.last_input_ns + pending_bytes_wait_ns());
     }
     // An update held back for answers may be let go by time alone (the probe's timeout).
     pacing_tick(terminal.pacing, monotonic_now_ns());
@@ -454,7 +502,7 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
     if (ready > 0 && count == 2) serve_line(fds[1].revents);
     parse_input();
     if (key_parser_has_pending(terminal.parser) && terminal.input_length == 0 &&
-        monotonic_now_ns() - terminal.last_input_ns >= terminal_escape_timeout_ns) {
+        monotonic_now_ns() - terminal.last_input_ns >= pending_bytes_wait_ns()) {
         time_out_pending_keys();
     }
     deliver_keys();
@@ -480,6 +528,11 @@ void terminal_emergency_give_back()
             sent += static_cast<std::size_t>(written);
         }
     }
+    if (!terminal.lost) {
+        char back[sizeof charset_probe_utf8_switch_back];
+        const ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
+        (void)ignored;
+    }
     line_emergency_restore(true);
 }
 
@@ -501,6 +554,7 @@ void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_r
     std::memcpy(terminal.update + terminal.update_length, presenter_restore_terminal,
                 sizeof presenter_restore_terminal - 1);
     terminal.update_length += sizeof presenter_restore_terminal - 1;
+    terminal.update_length += append_charset_give_back(terminal.update + terminal.update_length);
     if (end_of_run) {
         std::memcpy(terminal.update + terminal.update_length, terminal.end_text, terminal.end_text_length);
         terminal.update_length += terminal.end_text_length;
@@ -522,5 +576,6 @@ void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_r
     terminal.input_length = 0;
     reset_parser();
     pacing_forget(terminal.pacing);
-    terminal.charset_asked = false;
+    terminal.charset_asked = terminal.charset_after_switch = false;
+    terminal.switch_back_owed = terminal.utf8_switched;  // a suspend's continue switches again
 }
