@@ -16,7 +16,7 @@
 #include <ctime>
 
 #include "pc/door/door.h"
-#include "pc/door/door_time.h"
+#include "pc/door/door_session.h"
 #include "pc/pc.h"
 #include "pc/terminal/colour_depth.h"
 #include "pc/terminal/frame_clock.h"
@@ -31,30 +31,6 @@ namespace {
 constexpr std::int64_t shutdown_budget_ns = 1'000'000'000;
 
 std::int64_t frame_epoch_ns;
-
-// A door's caller has the time the board gave, and ten minutes between keys.
-std::int64_t door_start_ns;
-bool door_time_up;
-
-// When the caller's time is over; -1 outside a door.
-std::int64_t door_deadline_ns()
-{
-    if (!door_settings.active) return -1;
-    return door_time_limit_ns(door_start_ns, door_settings.minutes_left, terminal_last_key_ns());
-}
-
-// The caller's time is over: the run ends as at a hang-up, and its end says why.
-void check_door_time()
-{
-    if (!door_settings.active || door_time_up || monotonic_now_ns() < door_deadline_ns()) return;
-    door_time_up = true;
-    std::uint16_t rows, columns;
-    terminal_size(rows, columns);
-    char text[terminal_end_text_max];
-    const int length = std::snprintf(text, sizeof text, "\x1b[%u;1H\r\nTime is up.\r\n", unsigned{rows});
-    if (length > 0) terminal_set_end_text(text, static_cast<std::size_t>(length));
-    pc_signal_os_break();
-}
 
 // The earlier of a deadline (-1: none) and the door's.
 std::int64_t with_door_deadline(std::int64_t deadline_ns)
@@ -75,21 +51,14 @@ void open_terminal_line()
 }
 
 // The line of a door: the board's socket, or its pseudo-terminal like any controlling terminal.
-// A caller whose terminal speaks plain ASCII gets one line, and the door ends before it starts.
 void open_door_line()
 {
     if (door_settings.socket_line) {
-        line_attach(door_settings.socket, 25, 80);  // until the caller's terminal says its size
+        door_attach_socket();
     } else {
         open_terminal_line();
     }
-    if (door_settings.ascii_only) {
-        static const char message[] = "Sorry, this door needs an ANSI terminal.\r\n";
-        const ssize_t ignored = write(line_descriptor(), message, sizeof message - 1);
-        (void)ignored;
-        line_close();
-        std::exit(1);
-    }
+    door_refuse_plain_ascii();
 }
 
 }  // namespace
@@ -106,9 +75,7 @@ void pc_start()
         // Raw CP437 whatever TERM and LANG say (a board sets neither for its caller), 16 colours
         // until the terminal says it is a CTerm.
         terminal_loop_reset(ColourDepth::ansi16, GlyphEncoding::cp437_board);
-        if (door_settings.socket_line) terminal_use_telnet();
-        door_start_ns = monotonic_now_ns();
-        door_time_up = false;
+        door_begin_run();
     } else {
         terminal_loop_reset(detect_colour_depth(), detect_glyph_encoding());
     }
@@ -126,7 +93,7 @@ void pc_start()
     // nothing: the answer is most likely in before the first screen, which never waits for it. A
     // door's character set is CP437 whatever the terminal; it asks its own questions.
     if (door_settings.active) {
-        terminal_ask_door_questions();
+        door_ask_questions();
     } else {
         terminal_ask_charset();
     }
@@ -141,7 +108,7 @@ void pc_wait_for_key()
         if (pc_key_buffer_has_entry()) return;
         terminal_present();
         terminal_wait_for_events(with_door_deadline(-1));
-        check_door_time();
+        door_check_time();
     }
 }
 
@@ -150,7 +117,7 @@ void pc_wait_frame()
     const std::int64_t deadline = next_frame_start_ns(frame_epoch_ns, monotonic_now_ns());
     while (monotonic_now_ns() < deadline) {
         terminal_wait_for_events(with_door_deadline(deadline));
-        check_door_time();
+        door_check_time();
     }
     terminal_present();
     pc_check_os_break();
