@@ -30,8 +30,9 @@ void write_give_back(ColourTakeover& takeover)
         }
     }
     if (takeover.cursor_shape_known) {
-        length += static_cast<std::size_t>(std::snprintf(out + length, colour_give_back_max - length, "\x1b[%u q",
-                                                         static_cast<unsigned>(takeover.cursor_shape)));
+        length +=
+            static_cast<std::size_t>(std::snprintf(out + length, colour_give_back_max - length, "\x1b[%u q",
+                                                   static_cast<unsigned>(takeover.cursor_shape)));
     } else {
         length = put(out, length, "\x1b[0 q", 5);
     }
@@ -93,7 +94,8 @@ ColourStep colour_takeover_take(ColourTakeover& takeover, const TerminalAnswer& 
             step.length = put(out, step.length, default_colours_taken, sizeof default_colours_taken - 1);
         }
     }
-    if (palette == PaletteStep::send_read_back) step.length += palette_read_back(takeover.palette, out + step.length);
+    if (palette == PaletteStep::send_read_back)
+        step.length += palette_read_back(takeover.palette, out + step.length);
     if (palette == PaletteStep::decided) step.palette_usable = takeover.palette.stage == PaletteStage::usable;
     write_give_back(takeover);
     return step;

@@ -49,7 +49,7 @@ void colour_takeover_asked(ColourTakeover& takeover, std::int64_t now_ns);
 // What an answer asks of the caller: bytes to write (the palette's read-back, the default
 // colours' take-over), and whether the palette path begins.
 struct ColourStep {
-    std::size_t length;  // bytes written into out
+    std::size_t length;   // bytes written into out
     bool palette_usable;  // the detection just found the palette usable
 };
 inline constexpr std::size_t colour_step_max = palette_read_back_max + colour_take_over_max;

@@ -389,9 +389,9 @@ bool set_palette(Update& update, const std::uint32_t* want)
     for (int index = 0; index < 16; ++index) {
         if (shown.palette_known && shown.palette[index] == want[index]) continue;
         char set[palette_set_max];
-        const std::size_t length =
-            palette_set(shown.palette_form, index, static_cast<std::uint8_t>(want[index] >> 16),
-                        static_cast<std::uint8_t>(want[index] >> 8), static_cast<std::uint8_t>(want[index]), set);
+        const std::size_t length = palette_set(
+            shown.palette_form, index, static_cast<std::uint8_t>(want[index] >> 16),
+            static_cast<std::uint8_t>(want[index] >> 8), static_cast<std::uint8_t>(want[index]), set);
         if (!begin_update(update) || !update.room_for(length)) return false;
         std::memcpy(update.out + update.length, set, length);
         update.length += length;
@@ -479,6 +479,19 @@ std::uint8_t nearest_ansi_16(std::uint8_t red, std::uint8_t green, std::uint8_t 
 }
 
 void presenter_reset(TerminalShown& shown, std::uint16_t terminal_rows, std::uint16_t terminal_columns)
+{
+    shown.mode_changes = 0;
+    shown.depth = ColourDepth{};
+    shown.encoding = GlyphEncoding{};
+    shown.notice = shown.notice_drawn = false;
+    shown.border_rows_drawn = 0;
+    shown.ending = false;
+    shown.cursor_mode_changes = 0;
+    shown.cursor_placed = false;
+    presenter_resize(shown, terminal_rows, terminal_columns);
+}
+
+void presenter_resize(TerminalShown& shown, std::uint16_t terminal_rows, std::uint16_t terminal_columns)
 {
     shown.valid = false;
     shown.terminal_rows = terminal_rows;
