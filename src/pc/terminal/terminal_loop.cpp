@@ -286,7 +286,9 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.answer_taker = nullptr;
     terminal.last_key_ns = monotonic_now_ns();
     terminal_set_end_text(presenter_end_line, sizeof presenter_end_line - 1);
-    terminal_resize();
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
+    presenter_reset(terminal.shown, rows, columns);
 }
 
 void terminal_use_telnet()
@@ -442,5 +444,5 @@ void terminal_resize()
 {
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
-    presenter_reset(terminal.shown, rows, columns);
+    presenter_resize(terminal.shown, rows, columns);
 }
