@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "pc/door/door.h"
 #include "pc/door/door_time.h"
+#include "pc/door/run_limits.h"
 #include "pc/pc.h"
 #include "pc/terminal/cterm.h"
 #include "pc/terminal/frame_clock.h"
@@ -17,7 +17,6 @@ namespace {
 
 struct DoorSession {
     std::int64_t start_ns;
-    bool time_up;
     bool attributes_asked;  // the device attributes question is out
     bool size_asked;        // a socket's caller was asked for the size, and no answer came yet
 };
@@ -91,17 +90,8 @@ void door_ask_questions()
 std::int64_t door_deadline_ns()
 {
     if (!door_settings.active) return -1;
-    return door_time_limit_ns(session.start_ns, door_settings.minutes_left, terminal_last_key_ns());
-}
-
-void door_check_time()
-{
-    if (!door_settings.active || session.time_up || monotonic_now_ns() < door_deadline_ns()) return;
-    session.time_up = true;
-    std::uint16_t rows, columns;
-    terminal_size(rows, columns);
-    char text[terminal_end_text_max];
-    const int length = std::snprintf(text, sizeof text, "\x1b[%u;1H\r\nTime is up.\r\n", unsigned{rows});
-    if (length > 0) terminal_set_end_text(text, static_cast<std::size_t>(length));
-    pc_signal_os_break();
+    // The sysop's idle limit, when one is given, in place of the door's own ten minutes.
+    const std::int64_t idle_limit_ns = run_limits.idle_ns > 0 ? run_limits.idle_ns : door_idle_limit_ns;
+    return door_time_limit_ns(session.start_ns, door_settings.minutes_left, terminal_last_key_ns(),
+                              idle_limit_ns);
 }

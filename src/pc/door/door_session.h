@@ -17,8 +17,6 @@ void door_begin_run();
 // on a line that is no terminal, the size (the cursor's place after a move to the far corner).
 // The answers come whenever they come; nothing waits for them.
 void door_ask_questions();
-// When the caller's time is over (the board's minutes, or ten minutes without a key); -1 outside a
-// door.
+// When the caller's time is over (the board's minutes, or ten minutes without a key, or the idle
+// limit given in their place); -1 outside a door. The run's time limits act on it.
 std::int64_t door_deadline_ns();
-// The caller's time is over: the run ends as at a hang-up, and its end says why.
-void door_check_time();

@@ -17,6 +17,7 @@
 
 #include "pc/door/door.h"
 #include "pc/door/door_session.h"
+#include "pc/door/run_limits.h"
 #include "pc/pc.h"
 #include "pc/terminal/colour_depth.h"
 #include "pc/terminal/frame_clock.h"
@@ -32,11 +33,42 @@ constexpr std::int64_t shutdown_budget_ns = 1'000'000'000;
 
 std::int64_t frame_epoch_ns;
 
-// The earlier of a deadline (-1: none) and the door's.
-std::int64_t with_door_deadline(std::int64_t deadline_ns)
+bool time_up;
+
+// When the run's time is over (the door's time, the idle limit, a stalled link); -1 for never.
+std::int64_t time_limit_ns()
 {
-    const std::int64_t door = door_deadline_ns();
-    if (door >= 0 && (deadline_ns < 0 || door < deadline_ns)) return door;
+    std::int64_t limit = door_deadline_ns();
+    const auto earliest = [&limit](std::int64_t other) {
+        if (limit < 0 || other < limit) limit = other;
+    };
+    if (!door_settings.active && run_limits.idle_ns > 0)
+        earliest(terminal_last_key_ns() + run_limits.idle_ns);
+    const std::int64_t stalled_since = terminal_stalled_since_ns();
+    if (run_limits.stall_ns > 0 && stalled_since >= 0) earliest(stalled_since + run_limits.stall_ns);
+    return limit;
+}
+
+// The run's time is over: it ends as at a hang-up, and its end says why.
+void check_time_limits()
+{
+    if (time_up) return;
+    const std::int64_t limit = time_limit_ns();
+    if (limit < 0 || monotonic_now_ns() < limit) return;
+    time_up = true;
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
+    char text[terminal_end_text_max];
+    const int length = std::snprintf(text, sizeof text, "\x1b[%u;1H\r\nTime is up.\r\n", unsigned{rows});
+    if (length > 0) terminal_set_end_text(text, static_cast<std::size_t>(length));
+    pc_signal_os_break();
+}
+
+// The earlier of a deadline (-1: none) and the run's time limit.
+std::int64_t with_time_limit(std::int64_t deadline_ns)
+{
+    const std::int64_t limit = time_limit_ns();
+    if (limit >= 0 && (deadline_ns < 0 || limit < deadline_ns)) return limit;
     return deadline_ns;
 }
 
@@ -71,6 +103,7 @@ void pc_start()
         open_terminal_line();
     }
     signals_reset_flags();
+    time_up = false;
     if (door_settings.active) {
         // Raw CP437 whatever TERM and LANG say (a board sets neither for its caller), 16 colours
         // until the terminal says it is a CTerm.
@@ -107,8 +140,8 @@ void pc_wait_for_key()
         terminal_feed_keys();
         if (pc_key_buffer_has_entry()) return;
         terminal_present();
-        terminal_wait_for_events(with_door_deadline(-1));
-        door_check_time();
+        terminal_wait_for_events(with_time_limit(-1));
+        check_time_limits();
     }
 }
 
@@ -116,8 +149,8 @@ void pc_wait_frame()
 {
     const std::int64_t deadline = next_frame_start_ns(frame_epoch_ns, monotonic_now_ns());
     while (monotonic_now_ns() < deadline) {
-        terminal_wait_for_events(with_door_deadline(deadline));
-        door_check_time();
+        terminal_wait_for_events(with_time_limit(deadline));
+        check_time_limits();
     }
     terminal_present();
     pc_check_os_break();
@@ -127,7 +160,8 @@ void pc_beep()
 {
     // A beep behind a long update on a stalled link waits for room rather than being lost.
     while (!terminal_add_output("\a", 1)) {
-        terminal_wait_for_events(-1);
+        terminal_wait_for_events(with_time_limit(-1));
+        check_time_limits();
         pc_check_os_break();
     }
 }

@@ -29,6 +29,7 @@ struct TerminalLoop {
                 sizeof charset_probe_utf8_switch_back + terminal_end_text_max];
     std::size_t update_length;
     std::size_t update_sent;
+    std::int64_t output_progress_ns;  // when the line last took a byte, or output began to wait
 
     std::uint8_t input[4096];
     std::size_t input_length;

@@ -31,7 +31,10 @@ void terminal_gone()
 // Appends to the update; the caller has made sure of the room (twice the length on telnet).
 void append_output(const char* bytes, std::size_t length)
 {
-    if (terminal.update_sent == terminal.update_length) terminal.update_length = terminal.update_sent = 0;
+    if (terminal.update_sent == terminal.update_length) {
+        terminal.update_length = terminal.update_sent = 0;
+        terminal.output_progress_ns = monotonic_now_ns();
+    }
     std::memcpy(terminal.update + terminal.update_length, bytes, length);
     if (terminal.telnet) length = telnet_escape_in_place(terminal.update + terminal.update_length, length);
     terminal.update_length += length;
@@ -42,6 +45,7 @@ void append_output(const char* bytes, std::size_t length)
 void terminal_make_update(bool with_query)
 {
     terminal.update_sent = 0;
+    terminal.output_progress_ns = monotonic_now_ns();
     // On telnet every 0xFF is doubled afterwards, in place: half the room holds any update.
     const std::size_t room = terminal.telnet ? presenter_update_max_bytes / 2 : presenter_update_max_bytes;
     terminal.update_length =
@@ -270,6 +274,7 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.encoding = encoding;
     terminal.lost = false;
     terminal.update_length = terminal.update_sent = 0;
+    terminal.output_progress_ns = 0;
     terminal.input_length = 0;
     terminal.last_input_ns = 0;
     terminal_reset_parser();
@@ -281,7 +286,9 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.answer_taker = nullptr;
     terminal.last_key_ns = monotonic_now_ns();
     terminal_set_end_text(presenter_end_line, sizeof presenter_end_line - 1);
-    terminal_resize();
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
+    presenter_reset(terminal.shown, rows, columns);
 }
 
 void terminal_use_telnet()
@@ -303,6 +310,13 @@ void terminal_set_colour_depth(ColourDepth depth)
 std::int64_t terminal_last_key_ns()
 {
     return terminal.last_key_ns;
+}
+
+std::int64_t terminal_stalled_since_ns()
+{
+    if (terminal.lost || !terminal_update_pending()) return -1;
+    return terminal.last_input_ns > terminal.output_progress_ns ? terminal.last_input_ns
+                                                                : terminal.output_progress_ns;
 }
 
 void terminal_set_end_text(const char* text, std::size_t length)
@@ -354,6 +368,7 @@ void terminal_send_update()
                                       terminal.update_length - terminal.update_sent);
         if (written > 0) {
             terminal.update_sent += static_cast<std::size_t>(written);
+            terminal.output_progress_ns = monotonic_now_ns();
         } else if (written < 0 && errno == EINTR) {
             continue;
         } else if (written < 0 && errno == EAGAIN) {
@@ -429,5 +444,5 @@ void terminal_resize()
 {
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
-    presenter_reset(terminal.shown, rows, columns);
+    presenter_resize(terminal.shown, rows, columns);
 }

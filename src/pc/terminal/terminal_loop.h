@@ -65,6 +65,9 @@ void terminal_set_answer_taker(const TerminalAnswerTaker* taker);
 void terminal_set_colour_depth(ColourDepth depth);
 // When a key was last parsed from the line (the reset counts as one).
 std::int64_t terminal_last_key_ns();
+// While output waits for the line to take it: since when the line has taken no byte and the
+// terminal has sent none (an answer or a key). -1 when no output waits.
+std::int64_t terminal_stalled_since_ns();
 // What the end of a run writes after the restore in place of the DOS shell's line end (at most
 // terminal_end_text_max bytes).
 inline constexpr std::size_t terminal_end_text_max = 64;
