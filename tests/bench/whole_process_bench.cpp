@@ -22,6 +22,11 @@
 //   exact         1 when both settled screens equal a local run's cell by cell, cursor included
 //   *_frames_seen the fade's levels that reached the terminal: 63 when every frame does (white
 //                 takes 63 steps to black; the 64th changes nothing)
+//   end_given_back   1 when the terminal's palette and default colours are its own after the end
+// *XtermPalette: the terminal plays xterm, whose palette a program can set and ask; the settled
+// screens are compared with those of a local run on libvterm as it is (24-bit colour: the PC's
+// own colours), and break_given_back is 1 when a break inside the intro's fade leaves the
+// terminal's own colours too.
 // Run with the program to measure in $ZYKEAPP (default: the zykeapp of this build tree).
 
 #include <benchmark/benchmark.h>
@@ -30,12 +35,14 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/fade_trial.h"
 #include "support/pty_session.h"
+#include "support/terminal_kinds.h"
 
 namespace {
 
@@ -211,8 +218,9 @@ void BM_FadeAt256KBps(benchmark::State& state)
 BENCHMARK(BM_FadeAt256KBps)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // The program's run over a link of `rate` bytes a second (0: no limit) to a terminal that
-// answers, or that never does.
-void report_link_fades(benchmark::State& state, std::size_t rate, bool answers)
+// answers, or that never does; libvterm as it is, or playing a kind of terminal.
+void report_link_fades(benchmark::State& state, std::size_t rate, bool answers,
+                       std::optional<TerminalKind> terminal = std::nullopt)
 {
     LinkOptions options;
     options.command = {zykeapp()};
@@ -225,6 +233,8 @@ void report_link_fades(benchmark::State& state, std::size_t rate, bool answers)
     }
     options.rate = rate;
     options.answers = answers;
+    options.terminal = terminal;
+    double given_back = 0;
     double intro = 0, form = 0, intro_limit = 0, form_limit = 0, intro_bytes = 0, form_bytes = 0;
     double form_screen = 0, upload_screen = 0, exact = 0, answer_bytes = 0, intro_frames = 0, form_frames = 0;
     for (auto _ : state) {
@@ -258,6 +268,21 @@ void report_link_fades(benchmark::State& state, std::size_t rate, bool answers)
         } else {
             state.SetLabel("not exact: " + (intro_difference.empty() ? form_difference : intro_difference));
         }
+        if (trial.colours_left.empty()) {
+            given_back += 1;
+        } else {
+            state.SetLabel("after the end, " + trial.colours_left);
+        }
+    }
+    // The break key inside the intro's fade, once a quarter of its levels have come.
+    if (terminal) {
+        const BreakTrial broken = run_break_in_fade(options);
+        if (!broken.error.empty()) {
+            state.SkipWithError(("the break inside a fade: " + broken.error).c_str());
+            return;
+        }
+        if (!broken.colours_left.empty()) state.SetLabel("after the break, " + broken.colours_left);
+        state.counters["break_given_back"] = broken.colours_left.empty() ? 1 : 0;
     }
     const auto average = [](double sum) {
         return benchmark::Counter(sum, benchmark::Counter::kAvgIterations);
@@ -274,6 +299,7 @@ void report_link_fades(benchmark::State& state, std::size_t rate, bool answers)
     state.counters["exact"] = average(exact);
     state.counters["intro_frames_seen"] = average(intro_frames);
     state.counters["form_frames_seen"] = average(form_frames);
+    state.counters["end_given_back"] = average(given_back);
 }
 
 void BM_LinkLocal(benchmark::State& state)
@@ -293,6 +319,27 @@ void BM_LinkAt32KBps(benchmark::State& state)
     report_link_fades(state, 32 * 1024, true);
 }
 BENCHMARK(BM_LinkAt32KBps)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A terminal with xterm's palette, which it lets a program set and ask (exact: every settled
+// screen in the PC's colours, as a 24-bit run shows them; end_given_back and break_given_back:
+// the terminal's own palette and default colours after the end and after a break in a fade).
+void BM_LinkLocalXtermPalette(benchmark::State& state)
+{
+    report_link_fades(state, 0, true, terminal_kinds::xterm);
+}
+BENCHMARK(BM_LinkLocalXtermPalette)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_LinkAt128KBpsXtermPalette(benchmark::State& state)
+{
+    report_link_fades(state, 128 * 1024, true, terminal_kinds::xterm);
+}
+BENCHMARK(BM_LinkAt128KBpsXtermPalette)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_LinkAt32KBpsXtermPalette(benchmark::State& state)
+{
+    report_link_fades(state, 32 * 1024, true, terminal_kinds::xterm);
+}
+BENCHMARK(BM_LinkAt32KBpsXtermPalette)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A terminal that never answers: the program must fall back to sending as it can, and the fades
 // keep moving (intro_frames_seen: the intro's fade starts 0.3 s after the intro is shown).

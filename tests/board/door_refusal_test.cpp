@@ -46,6 +46,9 @@ bool place(const RefusalCase& row, const std::string& folder)
 
 TEST(DoorRefusal, ABadCommandLineOrDropFileIsOneLineAndStatusOne)
 {
+    const std::string usage =
+        "zykeapp: usage: zykeapp [--door32 DOOR32.SYS] [--idle-limit=SECONDS] [--stall-limit=SECONDS]\n";
+    const std::string seconds = "zykeapp: a limit is whole seconds, from 0 to 999999\n";
     const RefusalCase cases[] = {
         {"no drop file", "", "", {}, "zykeapp: FOLDER/DOOR32.SYS: No such file or directory\n"},
         {"a short drop file",
@@ -92,8 +95,19 @@ TEST(DoorRefusal, ABadCommandLineOrDropFileIsOneLineAndStatusOne)
          "zykeapp: FOLDER/DOOR32.SYS: not a regular file\n",
          Placed::directory},
         {"a device", "", "", {"--door32", "/dev/zero"}, "zykeapp: /dev/zero: not a regular file\n"},
-        {"--door32 without a file", "", "", {"--door32"}, "zykeapp: usage: zykeapp [--door32 DOOR32.SYS]\n"},
-        {"an unknown option", "", "", {"--dorr32", "x"}, "zykeapp: usage: zykeapp [--door32 DOOR32.SYS]\n"},
+        {"--door32 without a file", "", "", {"--door32"}, usage},
+        {"an unknown option", "", "", {"--dorr32", "x"}, usage},
+        {"a limit in words", "", "", {"--idle-limit=ten"}, seconds},
+        {"a limit with no number", "", "", {"--stall-limit="}, seconds},
+        {"a limit past its largest", "", "", {"--idle-limit=1000000"}, seconds},
+        {"a negative limit", "", "", {"--idle-limit=-5"}, seconds},
+        {"a limit's number as the next word", "", "", {"--idle-limit", "600"}, usage},
+        {"two drop files", "", "", {"--door32", "a", "--door32", "b"}, usage},
+        {"a limit before the drop file, which is still read",
+         "DOOR32.SYS",
+         "0\r\n",
+         {"--idle-limit=600", "--door32", "FOLDER/DOOR32.SYS"},
+         "zykeapp: FOLDER/DOOR32.SYS, line 2: the file ends before this line\n"},
     };
     for (const RefusalCase& row : cases) {
         SCOPED_TRACE(row.what);
@@ -102,7 +116,12 @@ TEST(DoorRefusal, ABadCommandLineOrDropFileIsOneLineAndStatusOne)
             ASSERT_TRUE(place(row, folder.path()));
         }
         PtyOptions options = synchronet_stdio_door(folder.path());
-        if (!row.arguments.empty()) options.arguments = row.arguments;
+        if (!row.arguments.empty()) {
+            options.arguments.clear();
+            for (const std::string& argument : row.arguments) {
+                options.arguments.push_back(replaced(argument, folder.path()));
+            }
+        }
         PtySession app(options);
         EXPECT_EQ(app.wait_exit(), exited_with(1));
         EXPECT_EQ(app.standard_error(), replaced(row.error, folder.path()));

@@ -1,13 +1,15 @@
 // zyke_link_trial: the program's screen changes timed on a far terminal, as a remote applicant
 // sees them, for trials by hand and by script (tests/remote/ssh_link_trial.sh).
 //
-//   zyke_link_trial [--rate BYTES_PER_SECOND] [--silent] [--reference ZYKEAPP] [--label TEXT]
-//                   -- COMMAND [ARGUMENT...]
+//   zyke_link_trial [--rate BYTES_PER_SECOND] [--silent] [--terminal KIND] [--reference ZYKEAPP]
+//                   [--label TEXT] -- COMMAND [ARGUMENT...]
 //
 // COMMAND runs on a pseudo-terminal of 80x50 (TERM=xterm-256color, COLORTERM=truecolor,
 // LANG=C.UTF-8): zykeapp itself, or a client that runs it, such as `ssh -tt host zykeapp`. A relay
 // reads its output at once and hands it to a libvterm terminal at the rate (0: as it comes);
-// --silent makes a terminal that never answers. With --reference, a local run of that zykeapp
+// --silent makes a terminal that never answers; --terminal makes it play a kind of terminal
+// (support/terminal_kinds.h: xterm, Konsole, PuTTY, "CTerm 1.316", "CTerm 1.326", urxvt, tmux,
+// silent), with its own palette and answers. With --reference, a local run of that zykeapp
 // gives the screens that the far terminal must end up showing, cell by cell.
 // It types a whole application, prints each change of screen as key -> settled over 64/70 s,
 // the bytes that crossed, and whether the screen came out exact; the exit status is 0 when every
@@ -21,6 +23,7 @@
 
 #include "support/fade_trial.h"
 #include "support/pty_session.h"
+#include "support/terminal_kinds.h"
 
 namespace {
 
@@ -54,6 +57,13 @@ int main(int argc, char** argv)
         }
         if (option == "--silent") {
             options.answers = false;
+        } else if (option == "--terminal" && i + 1 < argc) {
+            const TerminalKind* kind = terminal_kinds::named(argv[++i]);
+            if (kind == nullptr) {
+                std::fprintf(stderr, "zyke_link_trial: no terminal kind named %s\n", argv[i]);
+                return 2;
+            }
+            options.terminal = *kind;
         } else if (option == "--rate" && i + 1 < argc) {
             options.rate = static_cast<std::size_t>(std::atol(argv[++i]));
         } else if (option == "--reference" && i + 1 < argc) {
@@ -67,8 +77,8 @@ int main(int argc, char** argv)
     for (; i < argc; ++i) options.command.push_back(argv[i]);
     if (options.command.empty()) {
         std::fprintf(stderr,
-                     "usage: zyke_link_trial [--rate BYTES_PER_SECOND] [--silent] [--reference ZYKEAPP] "
-                     "[--label TEXT] -- COMMAND [ARGUMENT...]\n");
+                     "usage: zyke_link_trial [--rate BYTES_PER_SECOND] [--silent] [--terminal KIND] "
+                     "[--reference ZYKEAPP] [--label TEXT] -- COMMAND [ARGUMENT...]\n");
         return 2;
     }
     TemporaryDirectory directory;
@@ -81,6 +91,7 @@ int main(int argc, char** argv)
         local.command = {reference_program};
         local.rate = 0;
         local.answers = true;
+        local.terminal.reset();  // the PC's own colours, as libvterm shows 24-bit colour
         reference = run_fade_trial(local);
         if (!reference.error.empty()) {
             std::fprintf(stderr, "zyke_link_trial: the local reference run: %s\n", reference.error.c_str());
@@ -88,9 +99,10 @@ int main(int argc, char** argv)
         }
     }
     const FadeTrial trial = run_fade_trial(options);
-    std::printf("%s%s%s:\n", label.c_str(),
+    std::printf("%s%s%s%s:\n", label.c_str(),
                 options.rate != 0 ? (", relay at " + std::to_string(options.rate) + " B/s").c_str() : "",
-                options.answers ? "" : ", terminal never answers");
+                options.answers ? "" : ", terminal never answers",
+                options.terminal ? (", terminal plays " + std::string(options.terminal->name)).c_str() : "");
     if (!trial.error.empty()) {
         std::printf("  FAILED: %s\n", trial.error.c_str());
         const std::string errors = [&] {
@@ -114,5 +126,19 @@ int main(int argc, char** argv)
                  all_exact);
     std::printf("  the terminal answered %zu bytes; the run ended with %s\n", trial.answer_bytes,
                 describe(trial.end).c_str());
-    return all_exact ? 0 : 1;
+    bool given_back = true;
+    if (options.terminal) {
+        given_back = trial.colours_left.empty();
+        std::printf("  after the end: %s\n", given_back ? "the terminal's own colours"
+                                                        : ("NOT GIVEN BACK: " + trial.colours_left).c_str());
+        const BreakTrial broken = run_break_in_fade(options);
+        const bool break_given_back = broken.error.empty() && broken.colours_left.empty();
+        std::printf("  after a break inside the intro's fade: %s (%s)\n",
+                    !broken.error.empty() ? ("FAILED: " + broken.error).c_str()
+                    : break_given_back    ? "the terminal's own colours"
+                                          : ("NOT GIVEN BACK: " + broken.colours_left).c_str(),
+                    describe(broken.end).c_str());
+        given_back = given_back && break_given_back;
+    }
+    return all_exact && given_back ? 0 : 1;
 }

@@ -1,10 +1,13 @@
 // A whole application over a real sshd on loopback, behind a relay that carries the server's
 // bytes at 256 KB/s and holds the rest as a network path does: the applicant's keys cross ssh
 // and the pty of the server's side, the record comes out byte for byte, and the run ends as it
-// does locally. sshd is our own (tests/remote/sshd_up.sh); the test is skipped only when sshd is
-// not there and cannot be installed.
+// does locally. sshd is our own (tests/remote/sshd_up.sh), with the application account's
+// include and session script from deploy/, made out for the test's user and directories; the
+// test is skipped only when sshd is not there and cannot be installed.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,9 +21,11 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/app_screen.h"
 #include "support/link_session.h"
+#include "support/site_copy.h"
 
 using namespace std::string_literals;
 
@@ -44,10 +49,11 @@ std::string value_of(const std::string& settings, const std::string& name)
 // Our own sshd and a relay in front of it, stopped with everything they serve at the end.
 class SshLink {
 public:
-    explicit SshLink(const std::string& directory) : directory_(directory)
+    // include: settings read after the server's own.
+    SshLink(const std::string& directory, const std::string& include) : directory_(directory)
     {
-        const std::string up = std::string(ZYKE_REMOTE_SCRIPTS) + "/sshd_up.sh " + directory_ + "/sshd >" +
-                               directory_ + "/sshd_up.log 2>&1";
+        const std::string up = std::string(ZYKE_REMOTE_SCRIPTS) + "/sshd_up.sh " + directory_ + "/sshd " +
+                               include + " >" + directory_ + "/sshd_up.log 2>&1";
         const int status = std::system(up.c_str());
         sshd_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (sshd_status_ != 0) return;
@@ -113,18 +119,47 @@ void append_slot(std::string& record, std::size_t capacity, const std::string& c
     record.append(capacity - characters.size(), '\0');
 }
 
+// The one directory the session script made for the connection under `applications`.
+std::string connection_directory(const std::string& applications)
+{
+    std::vector<std::string> names;
+    if (DIR* directory = opendir(applications.c_str())) {
+        while (const dirent* entry = readdir(directory)) {
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        }
+        closedir(directory);
+    }
+    EXPECT_EQ(names.size(), 1u) << "directories made under " << applications;
+    return names.size() == 1 ? applications + "/" + names[0] : "";
+}
+
 TEST(SshApplication, WholeApplicationOverASlowLinkStoresTheRecordByteForByte)
 {
     TemporaryDirectory directory;
-    SshLink ssh(directory.path());
+    // The board's account is the test's user; its records go in the test's directory. The trial
+    // logs in by key: the empty password the board's account has is no part of it, and a real
+    // account's password must not open this sshd.
+    const std::string applications = directory.path() + "/applications";
+    ASSERT_EQ(mkdir(applications.c_str(), 0700), 0);
+    const std::string session = directory.path() + "/zykeapp-session";
+    ASSERT_TRUE(site_copy("zykeapp-session", session,
+                          {{"/var/lib/zykeapp/applications", applications},
+                           {"zykeapp=/usr/bin/zykeapp", "zykeapp=" + program_under_test()}}));
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string include = directory.path() + "/zykeapp.conf";
+    ASSERT_TRUE(site_copy("sshd-zykeapp.conf", include,
+                          {{"Match User apply", "Match User "s + user->pw_name},
+                           {"/usr/local/sbin/zykeapp-session", session},
+                           {"PermitEmptyPasswords yes", "PermitEmptyPasswords no"}}));
+    SshLink ssh(directory.path(), include);
     if (ssh.sshd_status() == 77) GTEST_SKIP() << "sshd cannot be installed here: " << ssh.log();
     ASSERT_EQ(ssh.sshd_status(), 0) << ssh.log();
     ASSERT_TRUE(ssh.relay_listens());
 
-    const std::string applications = directory.path() + "/applications";
-    ASSERT_EQ(mkdir(applications.c_str(), 0700), 0);
     LinkOptions options;  // 80x50, xterm-256color, truecolor, C.UTF-8 (sent along by ssh)
-    options.command = ssh.command("cd " + applications + " && exec " + program_under_test());
+    // The forced command runs whatever the client asks for.
+    options.command = ssh.command("/bin/sh");
     options.working_directory = directory.path();
     options.standard_error_file = directory.path() + "/ssh.log";
     LinkSession link(options);
@@ -178,13 +213,18 @@ TEST(SshApplication, WholeApplicationOverASlowLinkStoresTheRecordByteForByte)
     append_slot(record, 45, "\r");
     append_slot(record, 45, "Bye\r");
     ASSERT_EQ(record.size(), 438u);
-    EXPECT_EQ(read_whole(applications + "/zyke_app.Rav"), record);
+    EXPECT_EQ(read_whole(connection_directory(applications) + "/zyke_app.Rav"), record);
 
     link.send("\r");
     // The credits leave the cursor on row 2, and the line end of every end takes it to row 3.
     ASSERT_TRUE(
         wait_for([](const VtermScreen& s) { return credits_shown(s) && cursor_at(s, 1, 3); }, "credits"));
+    // They stay until a key, which the session script takes without an echo.
+    link.settle(std::chrono::milliseconds(500), std::chrono::seconds(10));
+    EXPECT_TRUE(link.running()) << "the session ended with the credits";
+    link.send("q");
     EXPECT_EQ(link.wait_exit(std::chrono::seconds(60)), exited_with(0));  // ssh passes on the status
+    EXPECT_TRUE(cursor_at(link.screen(), 1, 3)) << screen_text(link.screen());
     EXPECT_TRUE(credits_shown(link.screen())) << screen_text(link.screen());
     EXPECT_TRUE(link.screen().cursor_visible());
 }

@@ -9,14 +9,18 @@
 #
 # ZYKEAPP names the program to try (default: BUILD_DIR/src/zykeapp); RATES the relay's rates in
 # bytes a second (default "0 131072 32768"; 0 is no limit); TRIALS the kinds of run (default
-# "plain tmux-far tmux-near silent"):
+# "plain palette tmux-far tmux-near silent"):
 #   plain      ssh -tt straight into zykeapp
+#   palette    the same, into a terminal that plays xterm: its palette can be set and asked (the
+#              screens are still compared with a local run's in 24-bit colour, and the terminal
+#              must have its own colours back after the end and after a break inside a fade)
 #   tmux-far   zykeapp inside tmux on the server's side (tmux answers the terminal's queries)
 #   tmux-near  ssh inside tmux on the applicant's side
 #   silent     a terminal that never answers
 # DELAY delays both directions by that many milliseconds (default 0: loopback's own).
-# The tmux and silent runs use the middle rate. It starts its own sshd (sshd_up.sh) and stops
-# everything it started when it ends. Exit status 0 when every run came out exact.
+# The plain and palette runs go at every rate, the tmux and silent runs at the middle one. It
+# starts its own sshd (sshd_up.sh) and stops everything it started when it ends. Exit status 0
+# when every run came out exact (and, for the palette runs, gave the terminal's colours back).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,7 +33,7 @@ fi
 build=$(cd "$build" && pwd)
 zykeapp=${ZYKEAPP:-$build/src/zykeapp}
 rates=${RATES:-0 131072 32768}
-trials=${TRIALS:-plain tmux-far tmux-near silent}
+trials=${TRIALS:-plain palette tmux-far tmux-near silent}
 relay=$build/tests/zyke_rate_relay
 driver=$build/tests/zyke_link_trial
 for program in "$zykeapp" "$relay" "$driver"; do
@@ -87,6 +91,9 @@ for rate in $rates; do
     start_relay "$rate"
     case " $trials " in *" plain "*)
         run "ssh at $(rate_name "$rate")" -- $(ssh_to) "$remote_app" ;;
+    esac
+    case " $trials " in *" palette "*)
+        run "ssh at $(rate_name "$rate")" --terminal xterm -- $(ssh_to) "$remote_app" ;;
     esac
 done
 

@@ -1,7 +1,10 @@
 #!/bin/bash
 # Starts an sshd of its own for trials on loopback, for the user who runs this script.
 #
-#   tests/remote/sshd_up.sh DIR        (DIR: a new or empty directory, kept until sshd_down.sh)
+#   tests/remote/sshd_up.sh DIR [INCLUDE]
+#       DIR: a new or empty directory, kept until sshd_down.sh
+#       INCLUDE: a file of settings read after the server's own (a Match block, such as the
+#                application account's from deploy/, with its user and paths made the trial's)
 #
 # Everything lives in DIR: a host key, a client key, the server's and the client's settings, the
 # log. The system's sshd and its settings are not touched. openssh-server is installed when
@@ -19,7 +22,8 @@
 # Exit status: 0 started; 77 sshd is not there and cannot be installed; 1 anything else.
 set -euo pipefail
 
-dir=${1:?usage: sshd_up.sh DIR}
+dir=${1:?usage: sshd_up.sh DIR [INCLUDE]}
+include=${2:-}
 sshd=/usr/sbin/sshd
 
 if [ ! -x "$sshd" ]; then
@@ -68,6 +72,7 @@ PrintLastLog no
 UseDNS no
 LogLevel ERROR
 CONFIG
+    if [ -n "$include" ]; then echo "Include $(cd "$(dirname "$include")" && pwd)/$(basename "$include")" >>"$dir/sshd_config"; fi
 }
 
 port_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }

@@ -147,8 +147,44 @@ FadeTrial run_fade_trial(const LinkOptions& options)
         trial.error = "no upload screen";
         return trial;
     }
-    link.send("\x03");
+    link.send(" ");
     trial.end = link.wait_exit(60s);
     trial.answer_bytes = link.answers_sent();
+    trial.colours_left = colours_not_given_back(link.screen());
+    return trial;
+}
+
+BreakTrial run_break_in_fade(const LinkOptions& options, int levels)
+{
+    BreakTrial trial;
+    LinkSession link(options);
+    if (!link.error().empty()) {
+        trial.error = link.error();
+        return trial;
+    }
+    if (!link.wait_until(intro_waits, 60s)) {
+        trial.error = "no intro";
+        return trial;
+    }
+    link.settle(300ms);
+    const auto level_at = [&] {
+        const TerminalColour colour = link.screen().cell(18, 20).foreground;
+        return colour.red + colour.green + colour.blue;
+    };
+    link.send(" ");
+    int level = level_at(), seen = 0;
+    const Clock::time_point deadline = Clock::now() + 60s;
+    while (seen < levels && Clock::now() < deadline) {
+        link.pump(1ms);
+        if (level_at() < level) ++seen;
+        level = level_at();
+    }
+    if (seen < levels) {
+        trial.error = "the fade did not come";
+        return trial;
+    }
+    link.send("\x03");
+    trial.end = link.wait_exit(60s);
+    trial.colours_left = colours_not_given_back(link.screen());
     return trial;
 }

@@ -28,13 +28,24 @@ struct FadeTrial {
     ScreenChange intro_to_form;
     ScreenChange form_to_upload;
     std::size_t answer_bytes = 0;  // what the terminal answered, in bytes
-    ProcessEnd end;                // after Ctrl-C on the upload screen
+    ProcessEnd end;                // after a key on the upload screen: the credits and the end
+    // What the end left of the program's colours in the terminal (colours_not_given_back).
+    std::string colours_left;
 };
 
 // Runs the command of `options` (zykeapp, or a client that runs it) to the upload screen and
-// ends it with Ctrl-C. Keys are sent 0.5 ms after one of the program's frame starts, counted from
+// past it to the end. Keys are sent 0.5 ms after one of the program's frame starts, counted from
 // the relay's first read, so that a perfect clock gives 64 frames less 0.5 ms.
 FadeTrial run_fade_trial(const LinkOptions& options);
+
+// The break key in the middle of the intro's fade, once `levels` of its levels have reached the
+// terminal: how the run ended and what it left of the program's colours.
+struct BreakTrial {
+    std::string error;
+    ProcessEnd end;
+    std::string colours_left;
+};
+BreakTrial run_break_in_fade(const LinkOptions& options, int levels = 16);
 
 // Every cell's text and colours, and the cursor, for comparing one settled screen with another.
 std::vector<std::string> whole_screen_cells(const VtermScreen& screen);

@@ -213,4 +213,16 @@ inline constexpr TerminalKind silent = {
     .background = {255, 255, 255},
 };
 
+inline constexpr const TerminalKind* all[] = {&xterm,      &konsole, &putty, &cterm_old,
+                                              &cterm_1326, &urxvt,   &tmux,  &silent};
+
+// The kind of that name (case as written above), or nullptr.
+inline const TerminalKind* named(std::string_view name)
+{
+    for (const TerminalKind* kind : all) {
+        if (kind->name == name) return kind;
+    }
+    return nullptr;
+}
+
 }  // namespace terminal_kinds

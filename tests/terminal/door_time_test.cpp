@@ -26,9 +26,12 @@ TEST(DoorTimeTest, TheBoardsMinutesOrTenIdleMinutesWhicheverComesFirst)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(door_time_limit_ns(row.start, row.minutes_left, row.last_key), row.ends);
+        EXPECT_EQ(door_time_limit_ns(row.start, row.minutes_left, row.last_key, door_idle_limit_ns),
+                  row.ends);
     }
-    EXPECT_EQ(door_time_limit_ns(0, 999999, 999999 * minute), 999999 * minute) << "no overflow";
+    EXPECT_EQ(door_time_limit_ns(0, 60, 5 * minute, 2 * minute), 7 * minute) << "a sysop's idle limit";
+    EXPECT_EQ(door_time_limit_ns(0, 999999, 999999 * minute, door_idle_limit_ns), 999999 * minute)
+        << "no overflow";
 }
 
 }  // namespace

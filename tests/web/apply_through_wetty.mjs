@@ -3,10 +3,11 @@
 // come back the same way. The screens are read from the page's own terminal (xterm.js's buffer),
 // the record from the directory zykeapp ran in.
 //
-// By default it starts WeTTY itself, on a free loopback port, running session.sh for each
+// By default it starts WeTTY itself, on a free loopback port, running the SSH account's session
+// script (deploy/zykeapp-session, its records and its zykeapp made the test's) for each
 // connection, and stops everything it started. With --url and --applications it drives a WeTTY
-// that is already running (the board's recipe) and finds the record in the one directory that the
-// connection added under --applications. --screenshot saves the form, filled in, as a PNG.
+// that is already running (the board's setup). Either way the record is in the one directory that
+// the connection added under the applications. --screenshot saves the form, filled in, as a PNG.
 //
 // --time-screens also prints, for each change of screen, the time from the key to the next screen
 // settled over a fade's 64/70 s, as the page sees it (a figure to read, never a pass or fail).
@@ -16,7 +17,7 @@
 // Environment: ZYKEAPP (the built program), ZYKE_WEB_MODULES (the folder install-modules.sh filled),
 // CHROMIUM (default /usr/bin/chromium).
 
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import net from 'node:net';
@@ -257,20 +258,29 @@ function startProcess(command, args, environment) {
 }
 
 // WeTTY runs its --command itself only as root with a loopback SSH host; for anyone else it runs
-// "ssh" with its --ssh-host and --ssh-user, which the session script then stands in for.
+// "ssh" with its --ssh-host and --ssh-user, which the session script then stands in for (it takes
+// no arguments and ignores ssh's).
 async function startWetty() {
   const applications = temporaryDirectory('zyke-web-applications-');
+  const session = path.join(temporaryDirectory('zyke-web-session-'), 'zykeapp-session');
+  const top = path.resolve(here, '..', '..');
+  execFileSync('sh', [
+    path.join(top, 'tools', 'site_copy'),
+    path.join(top, 'deploy', 'zykeapp-session'),
+    session,
+    '/var/lib/zykeapp/applications',
+    applications,
+    'zykeapp=/usr/bin/zykeapp',
+    `zykeapp=${requiredEnvironment('ZYKEAPP')}`,
+  ]);
   const port = await freeLoopbackPort();
   const base = '/wetty';
   const environment = {
     ...process.env,
     LANG: 'C.UTF-8',
-    ZYKEAPP: requiredEnvironment('ZYKEAPP'),
-    ZYKE_WEB_APPLICATION_DIR: applications,
   };
   delete environment.LC_ALL;
   delete environment.LC_CTYPE;
-  const session = path.join(here, 'session.sh');
   const args = [
     path.join(modules, 'node_modules', 'wetty', 'build', 'main.js'),
     '--host', '127.0.0.1',
@@ -357,12 +367,9 @@ function wettyLogged(wetty, predicate) {
 
 // The record file in the directory this connection's zykeapp ran in.
 function recordOf(applications, before) {
-  let directory = applications;
-  if (options.url !== undefined) {
-    const added = fs.readdirSync(applications).filter((name) => !before.has(name));
-    if (added.length !== 1) fail(`expected one new directory in ${applications}, found: ${added.join(', ')}`);
-    directory = path.join(applications, added[0]);
-  }
+  const added = fs.readdirSync(applications).filter((name) => !before.has(name));
+  if (added.length !== 1) fail(`expected one new directory in ${applications}, found: ${added.join(', ')}`);
+  const directory = path.join(applications, added[0]);
   const entries = fs.readdirSync(directory);
   if (entries.length !== 1 || entries[0] !== expectedFileName) {
     fail(`${directory} holds ${JSON.stringify(entries)}, not just ${expectedFileName}`);
@@ -502,8 +509,15 @@ async function run() {
     console.log(`${record.file}: the ${expected.length} bytes typed`);
 
     await pressAndTime(page, cdp, key('Enter'), 'upload -> credits', creditsTexts, [1, 3]);
+    // The session script keeps the credits up, undimmed, until a key.
+    await waitForScreen(page, 'the credits', (s) => creditsShown(s) && cursorAt(s, 1, 3));
+    await sleep(500);
+    state = await screenState(page);
+    if (state.ended) fail('the session ended with the credits, before a key');
+    await press(page, cdp, text('q'));
     state = await waitForScreen(page, 'the credits after the session ended', (s) => creditsShown(s) && s.ended);
-    console.log(`credits shown, the page says "${state.message}"`);
+    if (!cursorAt(state, 1, 3)) fail(`the key was echoed: the cursor is at ${state.cursor}`);
+    console.log(`credits shown until a key, then the page says "${state.message}"`);
 
     for (const [name, ratio] of timedChanges) {
       console.log(`${name.padEnd(18)} ${ratio.toFixed(3)}x a fade (key -> next screen settled, over 64/70 s)`);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "pc/door/door32_file.h"
+#include "pc/door/run_limits.h"
 #include "pc/pc.h"
 
 DoorSettings door_settings;
@@ -150,13 +151,24 @@ void door_read_command_line(int argc, char** argv)
 {
     door_settings = DoorSettings{};
     door_settings.socket = -1;
-    if (argc <= 1) return;
-    if (argc == 3 && std::strcmp(argv[1], "--door32") == 0 && argv[2][0] != '\0') {
-        if (std::strlen(argv[2]) >= path_max_bytes) refuse("the drop file's name is too long");
-        read_drop_file(argv[2]);
-        return;
+    run_limits = default_run_limits;
+    static const char usage[] =
+        "usage: zykeapp [--door32 DOOR32.SYS] [--idle-limit=SECONDS] [--stall-limit=SECONDS]";
+    const char* drop_file = nullptr;
+    for (int index = 1; index < argc; ++index) {
+        const RunLimitOption limit = read_run_limit_option(argv[index], run_limits);
+        if (limit == RunLimitOption::read) continue;
+        if (limit == RunLimitOption::garbled) refuse("a limit is whole seconds, from 0 to 999999");
+        if (std::strcmp(argv[index], "--door32") == 0 && drop_file == nullptr && index + 1 < argc &&
+            argv[index + 1][0] != '\0') {
+            drop_file = argv[++index];
+            continue;
+        }
+        refuse(usage);
     }
-    refuse("usage: zykeapp [--door32 DOOR32.SYS]");
+    if (drop_file == nullptr) return;
+    if (std::strlen(drop_file) >= path_max_bytes) refuse("the drop file's name is too long");
+    read_drop_file(drop_file);
 }
 
 void pc_read_command_line(int argc, char** argv)

@@ -19,7 +19,8 @@ struct DoorSettings {
 
 extern DoorSettings door_settings;
 
-// No arguments: the program as always. "--door32 FILE": the door. Anything else, or a drop
+// No arguments: the program as always. "--door32 FILE": the door. "--idle-limit=SECONDS" and
+// "--stall-limit=SECONDS", with either, set run_limits (run_limits.h). Anything else, or a drop
 // file that is missing or malformed, ends the process with one line on standard error (naming the
 // file and the line) and status 1.
 void door_read_command_line(int argc, char** argv);

@@ -7,5 +7,7 @@
 
 inline constexpr std::int64_t door_idle_limit_ns = 600'000'000'000;
 
-// When the run ends for want of time: whichever of the two ends comes first.
-std::int64_t door_time_limit_ns(std::int64_t start_ns, std::uint32_t minutes_left, std::int64_t last_key_ns);
+// When the run ends for want of time: whichever of the two ends comes first. idle_limit_ns: the
+// time allowed between keys, door_idle_limit_ns unless the sysop set another.
+std::int64_t door_time_limit_ns(std::int64_t start_ns, std::uint32_t minutes_left, std::int64_t last_key_ns,
+                                std::int64_t idle_limit_ns);

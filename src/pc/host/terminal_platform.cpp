@@ -16,7 +16,8 @@
 #include <ctime>
 
 #include "pc/door/door.h"
-#include "pc/door/door_time.h"
+#include "pc/door/door_session.h"
+#include "pc/door/run_limits.h"
 #include "pc/pc.h"
 #include "pc/terminal/colour_depth.h"
 #include "pc/terminal/frame_clock.h"
@@ -34,23 +35,30 @@ constexpr std::int64_t shutdown_budget_ns = 1'000'000'000;
 
 std::int64_t frame_epoch_ns;
 
-// A door's caller has the time the board gave, and ten minutes between keys.
-std::int64_t door_start_ns;
-bool door_time_up;
+bool time_up;
 
-// When the caller's time is over; -1 outside a door.
-std::int64_t door_deadline_ns()
+// When the run's time is over (the door's time, the idle limit, a stalled link); -1 for never.
+std::int64_t time_limit_ns()
 {
-    if (!door_settings.active) return -1;
-    return door_time_limit_ns(door_start_ns, door_settings.minutes_left, terminal_last_key_ns());
+    std::int64_t limit = door_deadline_ns();
+    const auto earliest = [&limit](std::int64_t other) {
+        if (limit < 0 || other < limit) limit = other;
+    };
+    if (!door_settings.active && run_limits.idle_ns > 0)
+        earliest(terminal_last_key_ns() + run_limits.idle_ns);
+    const std::int64_t stalled_since = terminal_stalled_since_ns();
+    if (run_limits.stall_ns > 0 && stalled_since >= 0) earliest(stalled_since + run_limits.stall_ns);
+    return limit;
 }
 
-// The caller's time is over: the run ends as at a hang-up, and its end says why.
-void check_door_time()
+// The run's time is over: it ends as at a hang-up, and its end says why.
+void check_time_limits()
 {
-    if (!door_settings.active || door_time_up || monotonic_now_ns() < door_deadline_ns()) return;
-    door_time_up = true;
-    trace_note("end: the caller's time is up");
+    if (time_up) return;
+    const std::int64_t limit = time_limit_ns();
+    if (limit < 0 || monotonic_now_ns() < limit) return;
+    time_up = true;
+    trace_note("end: the run's time is up (the door's time, the idle limit or a stalled link)");
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
     char text[terminal_end_text_max];
@@ -59,11 +67,11 @@ void check_door_time()
     pc_signal_os_break();
 }
 
-// The earlier of a deadline (-1: none) and the door's.
-std::int64_t with_door_deadline(std::int64_t deadline_ns)
+// The earlier of a deadline (-1: none) and the run's time limit.
+std::int64_t with_time_limit(std::int64_t deadline_ns)
 {
-    const std::int64_t door = door_deadline_ns();
-    if (door >= 0 && (deadline_ns < 0 || door < deadline_ns)) return door;
+    const std::int64_t limit = time_limit_ns();
+    if (limit >= 0 && (deadline_ns < 0 || limit < deadline_ns)) return limit;
     return deadline_ns;
 }
 
@@ -78,26 +86,15 @@ void open_terminal_line()
 }
 
 // The line of a door: the board's socket, or its pseudo-terminal like any controlling terminal.
-// A caller whose terminal speaks plain ASCII gets one line, and the door ends before it starts.
 void open_door_line()
 {
     if (door_settings.socket_line) {
-        line_attach(door_settings.socket, 25, 80);  // until the caller's terminal says its size
+        door_attach_socket();
     } else {
         open_terminal_line();
     }
-    if (door_settings.ascii_only) {
-        static const char message[] = "Sorry, this door needs an ANSI terminal.\r\n";
-        const ssize_t ignored = write(line_descriptor(), message, sizeof message - 1);
-        (void)ignored;
-        line_close();
-        std::exit(1);
-    }
+    door_refuse_plain_ascii();
 }
-
-}  // namespace
-
-namespace {
 
 const char* environment_text(const char* name)
 {
@@ -110,10 +107,9 @@ void trace_start(ColourDepth depth, GlyphEncoding encoding)
 {
     if (!trace_on()) return;
     if (door_settings.active) {
-        trace_note("start: a door on %s, %u minutes left%s",
+        trace_note("start: a door on %s, %u minutes left",
                    door_settings.socket_line ? "the board's socket (telnet)" : "the controlling terminal",
-                   static_cast<unsigned>(door_settings.minutes_left),
-                   door_settings.ascii_only ? ", a plain ASCII caller" : "");
+                   static_cast<unsigned>(door_settings.minutes_left));
     } else {
         trace_note("start: the controlling terminal; TERM=%s COLORTERM=%s LANG=%s LC_CTYPE=%s LC_ALL=%s",
                    environment_text("TERM"), environment_text("COLORTERM"), environment_text("LANG"),
@@ -135,14 +131,13 @@ void pc_start()
         open_terminal_line();
     }
     signals_reset_flags();
+    time_up = false;
     if (door_settings.active) {
         // Raw CP437 whatever TERM and LANG say (a board sets neither for its caller), 16 colours
         // until the terminal says it is a CTerm.
         terminal_loop_reset(ColourDepth::ansi16, GlyphEncoding::cp437_board);
         trace_start(ColourDepth::ansi16, GlyphEncoding::cp437_board);
-        if (door_settings.socket_line) terminal_use_telnet();
-        door_start_ns = monotonic_now_ns();
-        door_time_up = false;
+        door_begin_run();
     } else {
         const ColourDepth depth = detect_colour_depth();
         const GlyphEncoding encoding = detect_glyph_encoding();
@@ -163,7 +158,7 @@ void pc_start()
     // nothing: the answer is most likely in before the first screen, which never waits for it. A
     // door's character set is CP437 whatever the terminal; it asks its own questions.
     if (door_settings.active) {
-        terminal_ask_door_questions();
+        door_ask_questions();
     } else {
         terminal_ask_charset();
     }
@@ -177,8 +172,8 @@ void pc_wait_for_key()
         terminal_feed_keys();
         if (pc_key_buffer_has_entry()) return;
         terminal_present();
-        terminal_wait_for_events(with_door_deadline(-1));
-        check_door_time();
+        terminal_wait_for_events(with_time_limit(-1));
+        check_time_limits();
     }
 }
 
@@ -186,8 +181,8 @@ void pc_wait_frame()
 {
     const std::int64_t deadline = next_frame_start_ns(frame_epoch_ns, monotonic_now_ns());
     while (monotonic_now_ns() < deadline) {
-        terminal_wait_for_events(with_door_deadline(deadline));
-        check_door_time();
+        terminal_wait_for_events(with_time_limit(deadline));
+        check_time_limits();
     }
     terminal_present();
     pc_check_os_break();
@@ -197,7 +192,8 @@ void pc_beep()
 {
     // A beep behind a long update on a stalled link waits for room rather than being lost.
     while (!terminal_add_output("\a", 1)) {
-        terminal_wait_for_events(-1);
+        terminal_wait_for_events(with_time_limit(-1));
+        check_time_limits();
         pc_check_os_break();
     }
 }

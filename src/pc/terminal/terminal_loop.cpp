@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -15,66 +14,16 @@
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/key_parser.h"
 #include "pc/terminal/line.h"
+#include "pc/terminal/loop_state.h"
 #include "pc/terminal/loop_trace.h"
 #include "pc/terminal/sequence_boundary.h"
 #include "pc/terminal/signals.h"
 #include "pc/terminal/telnet.h"
 #include "pc/trace/trace.h"
 
-namespace {
-
-// Room beyond the largest update: its query, the beeps and modes sent while it is on its way.
-constexpr std::size_t output_reserve = 1024;
-// The longest a suspend waits for the terminal to take the restore.
-constexpr std::int64_t suspend_budget_ns = 1'000'000'000;
-// At the end, the longest wait for the answer to the character set question.
-constexpr std::int64_t charset_answer_wait_ns = 250'000'000;
-
-struct TerminalLoop {
-    ColourDepth depth;
-    GlyphEncoding encoding;
-    TerminalShown shown;
-    bool lost;
-
-    // The update on its way, and after the reserve the room that the restore always has.
-    char update[presenter_update_max_bytes + output_reserve + sizeof presenter_restore_terminal +
-                sizeof charset_probe_utf8_switch_back + terminal_end_text_max];
-    std::size_t update_length;
-    std::size_t update_sent;
-
-    std::uint8_t input[4096];
-    std::size_t input_length;
-    std::int64_t last_input_ns;
-    KeyParser parser;
-
-    // Keys parsed and not yet in the PC's buffer: as many as the input can make.
-    std::uint16_t keys[4096];
-    std::size_t key_count;
-
-    Pacing pacing;
-    bool charset_asked;         // the character set question is out and its answer has not come
-    bool charset_after_switch;  // the question out is the one after the switch to UTF-8
-    bool utf8_switched;         // the terminal decodes UTF-8 since the switch
-    bool switch_back_owed;      // the switch went out and was not shown to do nothing: ends undo it
-    bool cterm;                 // the device attributes named a CTerm
-
-    bool telnet;  // a door's socket: telnet both ways
-    TelnetFilter telnet_filter;
-    bool attributes_asked;  // a door asked for the device attributes
-    bool size_asked;        // a door asked a socket's caller for the size, and no answer came yet
-    std::int64_t last_key_ns;
-    char end_text[terminal_end_text_max];
-    std::size_t end_text_length;
-
-    // For the trace: why frames are held, and how many since the last update went out.
-    enum class Held : std::uint8_t { no, on_its_way, answers } held;
-    std::uint32_t frames_held;
-    PacingMode traced_pacing_mode;
-};
-
 TerminalLoop terminal;
 
-constexpr std::size_t output_limit = presenter_update_max_bytes + output_reserve;
+namespace {
 
 void terminal_gone()
 {
@@ -87,15 +36,21 @@ void terminal_gone()
 // Appends to the update; the caller has made sure of the room (twice the length on telnet).
 void append_output(const char* bytes, std::size_t length)
 {
-    if (terminal.update_sent == terminal.update_length) terminal.update_length = terminal.update_sent = 0;
+    if (terminal.update_sent == terminal.update_length) {
+        terminal.update_length = terminal.update_sent = 0;
+        terminal.output_progress_ns = monotonic_now_ns();
+    }
     std::memcpy(terminal.update + terminal.update_length, bytes, length);
     if (terminal.telnet) length = telnet_escape_in_place(terminal.update + terminal.update_length, length);
     terminal.update_length += length;
 }
 
-void make_update(bool with_query)
+}  // namespace
+
+void terminal_make_update(bool with_query)
 {
     terminal.update_sent = 0;
+    terminal.output_progress_ns = monotonic_now_ns();
     // On telnet every 0xFF is doubled afterwards, in place: half the room holds any update.
     const std::size_t room = terminal.telnet ? presenter_update_max_bytes / 2 : presenter_update_max_bytes;
     terminal.update_length =
@@ -107,21 +62,19 @@ void make_update(bool with_query)
         append_output(pacing_query, sizeof pacing_query - 1);
         pacing_query_sent(terminal.pacing, monotonic_now_ns());
     }
-    if (trace_on() && terminal.update_length != 0) {
-        trace_note("frame sent: %zu bytes%s, %u answers outstanding, %u times held back before it",
-                   terminal.update_length, query ? " and a status query" : "",
-                   unsigned{terminal.pacing.outstanding}, terminal.frames_held);
-    }
     if (terminal.update_length != 0) {
+        if (trace_on()) {
+            trace_note("frame sent: %zu bytes%s, %u answers outstanding, %u times held back before it",
+                       terminal.update_length, query ? " and a status query" : "",
+                       unsigned{terminal.pacing.outstanding}, terminal.frames_held);
+        }
         terminal.held = TerminalLoop::Held::no;
         terminal.frames_held = 0;
     }
     terminal_send_update();
 }
 
-// What is not yet sent of the update goes no further than the end of the sequence or character
-// under way; an update not yet begun is dropped whole.
-void cut_update()
+void terminal_cut_update()
 {
     if (!terminal_update_pending()) {
         terminal.update_length = terminal.update_sent = 0;
@@ -131,25 +84,13 @@ void cut_update()
                                                terminal.encoding == GlyphEncoding::utf8);
 }
 
-void reset_parser()
+void terminal_reset_parser()
 {
     key_parser_reset(terminal.parser);
     key_parser_set_cp437_input(terminal.parser, terminal.encoding != GlyphEncoding::utf8);
 }
 
-// A door's caller said how large its terminal is: the cursor's place at the far corner.
-bool take_size_answer(const TerminalAnswer& answer)
-{
-    if (!terminal.size_asked || answer.parameter_count != 2 || answer.parameters[1] < 1) return false;
-    terminal.size_asked = false;
-    // The question asked for row and column 999; a terminal never says more.
-    const auto limited = [](std::uint32_t value) {
-        return static_cast<std::uint16_t>(value < 999 ? value : 999);
-    };
-    line_set_size(limited(answer.parameters[0]), limited(answer.parameters[1]));
-    terminal_resize();
-    return true;
-}
+namespace {
 
 // The terminal's answer to the character set question: from here on the screen is drawn, and
 // typed characters are read, in the set the terminal decodes, whatever the locale said.
@@ -182,14 +123,6 @@ void take_charset_answer(const TerminalAnswer& answer)
     trace_note("asked: the switch to UTF-8 (ESC %% G), then the character set question again");
 }
 
-// The sequences that every end gives back beyond the presenter's own.
-std::size_t append_charset_give_back(char* out)
-{
-    if (!terminal.switch_back_owed) return 0;
-    std::memcpy(out, charset_probe_utf8_switch_back, sizeof charset_probe_utf8_switch_back - 1);
-    return sizeof charset_probe_utf8_switch_back - 1;
-}
-
 // Pacing's mode in the trace, as it changes.
 void trace_pacing_mode()
 {
@@ -219,8 +152,8 @@ void take_answer(const TerminalAnswer& answer)
             }
             break;
         case TerminalAnswerKind::cursor_position:
-            if (take_size_answer(answer)) {
-                trace_answer(answer, "the size question: rows;columns");
+            if (terminal.answer_taker != nullptr && terminal.answer_taker->take(answer)) {
+                trace_answer(answer, "the door's size question: rows;columns");
             } else if (terminal.charset_asked) {
                 take_charset_answer(answer);
             } else {
@@ -228,13 +161,9 @@ void take_answer(const TerminalAnswer& answer)
             }
             break;
         case TerminalAnswerKind::device_attributes:
-            if (!answer_names_cterm(answer)) {
-                trace_answer(answer, "not a CTerm");
-                break;
-            }
-            terminal.cterm = true;
-            if (terminal.attributes_asked) terminal.depth = ColourDepth::truecolour;
-            trace_answer(answer, terminal.attributes_asked ? "a CTerm: 24-bit colour" : "a CTerm");
+            if (answer_names_cterm(answer)) terminal.cterm = true;
+            trace_answer(answer, terminal.cterm ? "a CTerm" : "not a CTerm");
+            if (terminal.answer_taker != nullptr) terminal.answer_taker->take(answer);
             break;
         case TerminalAnswerKind::colour:
         case TerminalAnswerKind::cursor_style:
@@ -288,7 +217,8 @@ void deliver_keys()
 // Whether an answer to one of the platform's questions is still to come.
 bool answers_outstanding()
 {
-    return terminal.pacing.outstanding != 0 || terminal.charset_asked || terminal.size_asked;
+    return terminal.pacing.outstanding != 0 || terminal.charset_asked ||
+           (terminal.answer_taker != nullptr && terminal.answer_taker->due());
 }
 
 // How long pending bytes wait for the rest of their sequence: a typed ESC's 50 ms, or while
@@ -368,8 +298,9 @@ void serve_line(short revents)
     }
 }
 
-// Waits on the line alone (no signal wakes it) until something comes or the deadline passes.
-void wait_on_line(std::int64_t deadline_ns)
+}  // namespace
+
+void terminal_wait_on_line(std::int64_t deadline_ns)
 {
     short events = 0;
     if (terminal.input_length < sizeof terminal.input) events |= POLLIN;
@@ -380,43 +311,22 @@ void wait_on_line(std::int64_t deadline_ns)
     parse_input();
 }
 
-// Sends the update while the line takes it, until the deadline.
-void drain_until(std::int64_t deadline_ns)
+void terminal_drain_until(std::int64_t deadline_ns)
 {
     terminal_send_update();
     while (terminal_update_pending() && !terminal.lost && monotonic_now_ns() < deadline_ns) {
-        wait_on_line(deadline_ns);
+        terminal_wait_on_line(deadline_ns);
     }
 }
 
-// Suspended from outside: the terminal goes back to the shell whole, then the process stops.
-// SIGCONT (its flag is taken right after) brings raw mode and a full redraw.
-void suspend()
-{
-    trace_note("suspend: stopped from outside; the terminal is given back");
-    terminal_give_back(monotonic_now_ns() + suspend_budget_ns, false, false);
-    line_restore_mode();
-    raise(SIGSTOP);
-}
+namespace {
 
+// The stop's flag comes before the continue's: SIGCONT is taken right after the stop it ends.
 void handle_signal_flags()
 {
     signals_drain_wake();
-    if (signals_take_stop()) suspend();
-    if (signals_take_continue()) {
-        // Whatever ran while the program was stopped may have changed the modes, the size and the
-        // screen: raw mode again, and a full redraw at the size the terminal has now. The rest of
-        // an old update is never sent (a stop from outside may have come in the middle of one),
-        // nor counted on for an answer.
-        trace_note("continue: raw mode again and a full redraw");
-        cut_update();
-        pacing_forget(terminal.pacing);
-        line_enter_raw_mode();
-        terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
-        if (terminal.utf8_switched)
-            terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1);
-        terminal_resize();
-    }
+    if (signals_take_stop()) terminal_suspend();
+    if (signals_take_continue()) terminal_resume();
     if (signals_take_resize()) terminal_resize();
 }
 
@@ -428,18 +338,19 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.encoding = encoding;
     terminal.lost = false;
     terminal.update_length = terminal.update_sent = 0;
+    terminal.output_progress_ns = 0;
     terminal.input_length = 0;
     terminal.last_input_ns = 0;
-    reset_parser();
+    terminal_reset_parser();
     terminal.key_count = 0;
     pacing_reset(terminal.pacing);
     terminal.charset_asked = terminal.charset_after_switch = false;
     terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
+    terminal.telnet = false;
+    terminal.answer_taker = nullptr;
     terminal.held = TerminalLoop::Held::no;
     terminal.frames_held = 0;
     terminal.traced_pacing_mode = PacingMode::probing;
-    terminal.telnet = false;
-    terminal.attributes_asked = terminal.size_asked = false;
     terminal.last_key_ns = monotonic_now_ns();
     terminal_set_end_text(presenter_end_line, sizeof presenter_end_line - 1);
     terminal_resize();
@@ -451,23 +362,26 @@ void terminal_use_telnet()
     telnet_reset(terminal.telnet_filter);
 }
 
-void terminal_ask_door_questions()
+void terminal_set_answer_taker(const TerminalAnswerTaker* taker)
 {
-    static const char device_attributes[] = "\x1b[c";
-    if (!terminal_add_output(device_attributes, sizeof device_attributes - 1)) return;
-    terminal.attributes_asked = true;
-    trace_note("asked: the device attributes (a CTerm gets 24-bit colour)");
-    if (line_is_terminal()) return;
-    static const char size_question[] = "\x1b[s\x1b[999;999H\x1b[6n\x1b[u";
-    if (terminal_add_output(size_question, sizeof size_question - 1)) {
-        terminal.size_asked = true;
-        trace_note("asked: the size (the cursor's place after a move to row and column 999)");
-    }
+    terminal.answer_taker = taker;
+}
+
+void terminal_set_colour_depth(ColourDepth depth)
+{
+    terminal.depth = depth;
 }
 
 std::int64_t terminal_last_key_ns()
 {
     return terminal.last_key_ns;
+}
+
+std::int64_t terminal_stalled_since_ns()
+{
+    if (terminal.lost || !terminal_update_pending()) return -1;
+    return terminal.last_input_ns > terminal.output_progress_ns ? terminal.last_input_ns
+                                                                : terminal.output_progress_ns;
 }
 
 void terminal_set_end_text(const char* text, std::size_t length)
@@ -523,6 +437,7 @@ void terminal_send_update()
         if (written > 0) {
             trace_output(terminal.update + terminal.update_sent, static_cast<std::size_t>(written));
             terminal.update_sent += static_cast<std::size_t>(written);
+            terminal.output_progress_ns = monotonic_now_ns();
         } else if (written < 0 && errno == EINTR) {
             continue;
         } else if (written < 0 && errno == EAGAIN) {
@@ -537,7 +452,7 @@ bool terminal_add_output(const char* bytes, std::size_t length)
 {
     if (terminal.lost) return true;  // nothing more goes to a terminal that went away
     const std::size_t base = terminal_update_pending() ? terminal.update_length : 0;
-    if (base + (terminal.telnet ? 2 * length : length) > output_limit) return false;
+    if (base + (terminal.telnet ? 2 * length : length) > terminal_output_limit) return false;
     append_output(bytes, length);
     terminal_send_update();
     return true;
@@ -574,7 +489,7 @@ void terminal_present()
         hold_frame(TerminalLoop::Held::answers);
         return;
     }
-    make_update(true);
+    terminal_make_update(true);
 }
 
 void terminal_feed_keys()
@@ -630,71 +545,4 @@ void terminal_resize()
                    said ? "" : " (the terminal does not say: taken as 24x80)");
     }
     presenter_reset(terminal.shown, rows, columns);
-}
-
-void terminal_emergency_give_back()
-{
-    if (!terminal.lost && terminal_update_pending()) {
-        const std::size_t end =
-            sequence_boundary(terminal.update, terminal.update_length, terminal.update_sent,
-                              terminal.encoding == GlyphEncoding::utf8);
-        std::size_t sent = terminal.update_sent;
-        while (sent < end) {
-            const ssize_t written = write(line_descriptor(), terminal.update + sent, end - sent);
-            if (written <= 0) break;
-            sent += static_cast<std::size_t>(written);
-        }
-    }
-    if (!terminal.lost) {
-        char back[sizeof charset_probe_utf8_switch_back];
-        const ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
-        (void)ignored;
-    }
-    line_emergency_restore(true);
-}
-
-void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run)
-{
-    if (terminal.lost) return;
-    trace_note("give back: %s",
-               end_of_run ? "the end of the run, the last frame, the restore" : "the restore, before a stop");
-    const std::int64_t now = monotonic_now_ns();
-    const std::int64_t frames_until = now + (deadline_ns - now) / 2;
-    drain_until(frames_until);
-    if (end_of_run) presenter_end(terminal.shown);
-    if (last_frame && !terminal_update_pending() && !terminal.lost && pc_display.mode_changes != 0) {
-        make_update(false);
-        drain_until(frames_until);
-    }
-    if (terminal.lost) return;
-    cut_update();
-    // The restore always has its room (the buffer's last bytes are kept for it).
-    if (terminal.update_sent == terminal.update_length) terminal.update_length = terminal.update_sent = 0;
-    std::memcpy(terminal.update + terminal.update_length, presenter_restore_terminal,
-                sizeof presenter_restore_terminal - 1);
-    terminal.update_length += sizeof presenter_restore_terminal - 1;
-    terminal.update_length += append_charset_give_back(terminal.update + terminal.update_length);
-    if (end_of_run) {
-        std::memcpy(terminal.update + terminal.update_length, terminal.end_text, terminal.end_text_length);
-        terminal.update_length += terminal.end_text_length;
-    }
-    drain_until(deadline_ns);
-
-    // Answers still on their way would reach the shell, which echoes them.
-    const std::int64_t after_restore = monotonic_now_ns();
-    std::int64_t answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
-    if (terminal.charset_asked && answers_until < after_restore + charset_answer_wait_ns) {
-        answers_until = after_restore + charset_answer_wait_ns;
-    }
-    if (answers_until > deadline_ns) answers_until = deadline_ns;
-    while ((terminal.pacing.outstanding != 0 || terminal.charset_asked) && !terminal.lost &&
-           monotonic_now_ns() < answers_until) {
-        wait_on_line(answers_until);
-    }
-    line_discard_input();
-    terminal.input_length = 0;
-    reset_parser();
-    pacing_forget(terminal.pacing);
-    terminal.charset_asked = terminal.charset_after_switch = false;
-    terminal.switch_back_owed = terminal.utf8_switched;  // a suspend's continue switches again
 }

@@ -18,6 +18,7 @@
 
 #include "pc/terminal/pacing.h"
 #include "pc/terminal/presenter.h"
+#include "pc/terminal/terminal_answer.h"
 
 inline constexpr std::int64_t terminal_escape_timeout_ns = 50'000'000;
 
@@ -51,12 +52,22 @@ void terminal_resize();
 // written is doubled, and Ctrl-C, which no terminal driver turns into a signal there, is the
 // break key. After a reset.
 void terminal_use_telnet();
-// A door's questions, asked once at start: the device attributes (a CTerm, SyncTERM, then gets
-// 24-bit colour) and, on a line that is no terminal, the size (the cursor's place after a move to
-// the far corner). The answers come whenever they come; nothing waits for them.
-void terminal_ask_door_questions();
+// The terminal's answers that the loop does not take itself (the device attributes, a cursor
+// position that is no answer to the character set question) go to the taker, which returns
+// whether the answer was its own: a door's, for the questions it asks (pc/door). A reset sets
+// none.
+struct TerminalAnswerTaker {
+    bool (*take)(const TerminalAnswer& answer);
+    bool (*due)();  // an answer to the taker's questions is still to come
+};
+void terminal_set_answer_taker(const TerminalAnswerTaker* taker);
+// The colours the screen is drawn in from the next update on (a door's caller said it has more).
+void terminal_set_colour_depth(ColourDepth depth);
 // When a key was last parsed from the line (the reset counts as one).
 std::int64_t terminal_last_key_ns();
+// While output waits for the line to take it: since when the line has taken no byte and the
+// terminal has sent none (an answer or a key). -1 when no output waits.
+std::int64_t terminal_stalled_since_ns();
 // What the end of a run writes after the restore in place of the DOS shell's line end (at most
 // terminal_end_text_max bytes).
 inline constexpr std::size_t terminal_end_text_max = 64;
@@ -66,6 +77,8 @@ void terminal_set_end_text(const char* text, std::size_t length);
 // question; the answer, whenever it comes, sets the encoding of the screen and of typed bytes.
 void terminal_ask_charset();
 
+// The ends, in give_back.cpp.
+//
 // Gives the terminal back, by the deadline, before the program leaves or is suspended. No escape
 // sequence is ever cut: the update on its way is finished while the line takes it (and then the
 // last frame is sent whole, when last_frame is true); what has not gone out by half the time is
@@ -78,3 +91,7 @@ void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_r
 // The same for a fatal signal, with async-signal-safe calls only and no waiting: what the line
 // takes at once of the sequence under way, then line_emergency_restore.
 void terminal_emergency_give_back();
+// Suspended from outside (SIGTSTP): the terminal goes back to the shell whole, then the process
+// stops; terminal_resume, at SIGCONT, takes the terminal again and redraws it.
+void terminal_suspend();
+void terminal_resume();

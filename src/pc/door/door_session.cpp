@@ -1,0 +1,102 @@
+#include "pc/door/door_session.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "pc/door/door.h"
+#include "pc/door/door_time.h"
+#include "pc/door/run_limits.h"
+#include "pc/pc.h"
+#include "pc/terminal/cterm.h"
+#include "pc/terminal/frame_clock.h"
+#include "pc/terminal/line.h"
+#include "pc/terminal/terminal_loop.h"
+#include "pc/trace/trace.h"
+
+namespace {
+
+struct DoorSession {
+    std::int64_t start_ns;
+    bool attributes_asked;  // the device attributes question is out
+    bool size_asked;        // a socket's caller was asked for the size, and no answer came yet
+};
+
+DoorSession session;
+
+// A door's caller said how large its terminal is: the cursor's place at the far corner.
+bool take_size_answer(const TerminalAnswer& answer)
+{
+    if (!session.size_asked || answer.parameter_count != 2 || answer.parameters[1] < 1) return false;
+    session.size_asked = false;
+    // The question asked for row and column 999; a terminal never says more.
+    const auto limited = [](std::uint32_t value) {
+        return static_cast<std::uint16_t>(value < 999 ? value : 999);
+    };
+    line_set_size(limited(answer.parameters[0]), limited(answer.parameters[1]));
+    terminal_resize();
+    return true;
+}
+
+bool take_answer(const TerminalAnswer& answer)
+{
+    if (answer.kind == TerminalAnswerKind::cursor_position) return take_size_answer(answer);
+    if (answer.kind != TerminalAnswerKind::device_attributes || !session.attributes_asked) return false;
+    if (answer_names_cterm(answer)) terminal_set_colour_depth(ColourDepth::truecolour);
+    return true;
+}
+
+bool answer_due()
+{
+    return session.size_asked;
+}
+
+const TerminalAnswerTaker answer_taker{take_answer, answer_due};
+
+}  // namespace
+
+void door_attach_socket()
+{
+    line_attach(door_settings.socket, 25, 80);
+}
+
+void door_refuse_plain_ascii()
+{
+    if (!door_settings.ascii_only) return;
+    static const char message[] = "Sorry, this door needs an ANSI terminal.\r\n";
+    const ssize_t ignored = write(line_descriptor(), message, sizeof message - 1);
+    (void)ignored;
+    line_close();
+    std::exit(1);
+}
+
+void door_begin_run()
+{
+    session = DoorSession{};
+    if (door_settings.socket_line) terminal_use_telnet();
+    terminal_set_answer_taker(&answer_taker);
+    session.start_ns = monotonic_now_ns();
+}
+
+void door_ask_questions()
+{
+    static const char device_attributes[] = "\x1b[c";
+    if (!terminal_add_output(device_attributes, sizeof device_attributes - 1)) return;
+    session.attributes_asked = true;
+    trace_note("asked: the device attributes (a CTerm gets 24-bit colour)");
+    if (line_is_terminal()) return;
+    static const char size_question[] = "\x1b[s\x1b[999;999H\x1b[6n\x1b[u";
+    if (terminal_add_output(size_question, sizeof size_question - 1)) {
+        session.size_asked = true;
+        trace_note("asked: the size (the cursor's place after a move to row and column 999)");
+    }
+}
+
+std::int64_t door_deadline_ns()
+{
+    if (!door_settings.active) return -1;
+    // The sysop's idle limit, when one is given, in place of the door's own ten minutes.
+    const std::int64_t idle_limit_ns = run_limits.idle_ns > 0 ? run_limits.idle_ns : door_idle_limit_ns;
+    return door_time_limit_ns(session.start_ns, door_settings.minutes_left, terminal_last_key_ns(),
+                              idle_limit_ns);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// The terminal loop's one state and the steps its files share: terminal_loop.cpp (output, keys,
+// answers, waits) and give_back.cpp (every end: the give-back, a suspend, a fatal signal). Only
+// those two include it; everything else goes through terminal_loop.h.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/terminal/charset_probe.h"
+#include "pc/terminal/key_parser.h"
+#include "pc/terminal/pacing.h"
+#include "pc/terminal/presenter.h"
+#include "pc/terminal/telnet.h"
+#include "pc/terminal/terminal_loop.h"
+
+// Room beyond the largest update: its query, the beeps and modes sent while it is on its way.
+inline constexpr std::size_t terminal_output_reserve = 1024;
+inline constexpr std::size_t terminal_output_limit = presenter_update_max_bytes + terminal_output_reserve;
+
+struct TerminalLoop {
+    ColourDepth depth;
+    GlyphEncoding encoding;
+    TerminalShown shown;
+    bool lost;
+
+    // The update on its way, and after the reserve the room that the restore always has.
+    char update[terminal_output_limit + sizeof presenter_restore_terminal +
+                sizeof charset_probe_utf8_switch_back + terminal_end_text_max];
+    std::size_t update_length;
+    std::size_t update_sent;
+    std::int64_t output_progress_ns;  // when the line last took a byte, or output began to wait
+
+    std::uint8_t input[4096];
+    std::size_t input_length;
+    std::int64_t last_input_ns;
+    KeyParser parser;
+
+    // Keys parsed and not yet in the PC's buffer: as many as the input can make.
+    std::uint16_t keys[4096];
+    std::size_t key_count;
+
+    Pacing pacing;
+    bool charset_asked;         // the character set question is out and its answer has not come
+    bool charset_after_switch;  // the question out is the one after the switch to UTF-8
+    bool utf8_switched;         // the terminal decodes UTF-8 since the switch
+    bool switch_back_owed;      // the switch went out and was not shown to do nothing: ends undo it
+    bool cterm;                 // the device attributes named a CTerm
+
+    bool telnet;  // a door's socket: telnet both ways
+    TelnetFilter telnet_filter;
+    const TerminalAnswerTaker* answer_taker;  // a door's, for the answers to its own questions
+    std::int64_t last_key_ns;
+    char end_text[terminal_end_text_max];
+    std::size_t end_text_length;
+
+    // For the trace: why frames are held, and how many since the last update went out.
+    enum class Held : std::uint8_t { no, on_its_way, answers } held;
+    std::uint32_t frames_held;
+    PacingMode traced_pacing_mode;
+};
+
+extern TerminalLoop terminal;
+
+// Makes an update from the display and starts sending it; with_query adds pacing's question.
+void terminal_make_update(bool with_query);
+// What is not yet sent of the update goes no further than the end of the sequence or character
+// under way; an update not yet begun is dropped whole.
+void terminal_cut_update();
+// Between keys, reading typed bytes in the encoding the screen is drawn in.
+void terminal_reset_parser();
+// Waits on the line alone (no signal wakes it) until something comes or the deadline passes.
+void terminal_wait_on_line(std::int64_t deadline_ns);
+// Sends the update while the line takes it, until the deadline.
+void terminal_drain_until(std::int64_t deadline_ns);
