@@ -6,7 +6,24 @@ std::uint16_t pending_error;
 
 namespace {
 
-std::uint8_t exit_status;
+// How far the stop under way has come. A stop can begin inside another: the closing hook acts on
+// a pending break by stopping with 255. The inner stop then carries on from where the outer one
+// is, with its own status and message, and the outer one never resumes; so the hook runs once
+// and the platform shuts down once, however the stops nest.
+enum class StopStep : std::uint8_t {
+    running,        // no stop yet
+    closing,        // the closing hook runs
+    shutting_down,  // the platform gives the terminal back
+};
+
+struct Stop {
+    StopStep step;
+    std::uint8_t status;
+    std::uint16_t error_number;
+    const char* location;  // an error stop's, for its message; null for none
+};
+
+Stop stop;
 void (*closing_hook)();
 
 // "Runtime error " NNN " at " LOCATION "." CR LF, in one write.
@@ -29,12 +46,19 @@ void write_error_message(std::uint16_t number, const char* location)
 
 [[noreturn]] void end_program(std::uint8_t status, std::uint16_t error_number, const char* location)
 {
-    exit_status = status;
-    // The hook may itself stop the program (a pending break), and then ends the run with 255.
-    if (closing_hook != nullptr) closing_hook();
-    pc_shutdown();
-    if (location != nullptr) write_error_message(error_number, location);
-    pc_exit(exit_status);
+    stop.status = status;
+    stop.error_number = error_number;
+    stop.location = location;
+    if (stop.step == StopStep::running) {
+        stop.step = StopStep::closing;
+        if (closing_hook != nullptr) closing_hook();  // a pending break stops again, from here
+    }
+    if (stop.step == StopStep::closing) {
+        stop.step = StopStep::shutting_down;
+        pc_shutdown();
+    }
+    if (stop.location != nullptr) write_error_message(stop.error_number, stop.location);
+    pc_exit(stop.status);
 }
 
 }  // namespace
@@ -63,6 +87,6 @@ void set_closing_hook(void (*hook)())
 void reset_stops()
 {
     pending_error = 0;
-    exit_status = 0;
+    stop = Stop{};
     closing_hook = nullptr;
 }

@@ -298,8 +298,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 terminal_rows = 1 + input.next() % 60;
                 terminal_columns = 1 + input.next() % 100;
                 screen.resize(terminal_rows, terminal_columns);
-                presenter_reset(shown, static_cast<std::uint16_t>(terminal_rows),
-                                static_cast<std::uint16_t>(terminal_columns));
+                presenter_resize(shown, static_cast<std::uint16_t>(terminal_rows),
+                                 static_cast<std::uint16_t>(terminal_columns));
                 break;
             }
             case 5: {  // a mode set: 80x25, 80x50 or 40x25

@@ -661,14 +661,14 @@ TEST_F(PresenterTest, TheNoticeGoesWhenTheWindowIsLargeEnoughAndAtTheEnd)
     EXPECT_EQ(vt->lines()[23],
               "                 Make the window 80\u00d725 to see the whole screen                  ");
 
-    presenter_reset(*shown, 25, 80);  // the window made larger
+    presenter_resize(*shown, 25, 80);  // the window made larger
     vt = terminal(25, 80);
     vt->feed(present());
     expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8);
     EXPECT_EQ(vt->lines()[24].substr(23, 12), "Kick Any Key");
 
     // The last update of a run leaves what stays after it: the window takes the notice's row.
-    presenter_reset(*shown, 24, 80);
+    presenter_resize(*shown, 24, 80);
     vt = terminal(24, 80);
     vt->feed(present());
     pc_set_cursor(1, 2);

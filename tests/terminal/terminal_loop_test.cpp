@@ -393,6 +393,46 @@ TEST_F(TerminalLoopTest, ContinuingAfterAStopRedrawsWithoutTheRestOfTheOldUpdate
     EXPECT_TRUE(screen_.lines() == expected.lines()) << "the redraw is not the display";
 }
 
+// Two whole runs in one process, each on a 24-row line under the form's 80x50 display: the
+// first shows the notice of a window too small until its end drops it (the last frame stays as
+// it is), and the second, after the resets, is a fresh run that shows it again.
+TEST(TerminalLoopRuns, ASecondRunAfterTheResetsIsAFreshOne)
+{
+    char notice[presenter_notice_max_bytes];
+    const std::string notice_text(notice, presenter_notice_text(80, 50, GlyphEncoding::utf8, notice));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run);
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        VtermScreen screen(24, 80);
+        const auto read_far_end = [&] {
+            char buffer[65536];
+            ssize_t got;
+            while ((got = recv(ends[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+                screen.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+            }
+        };
+        line_attach(ends[0], 24, 80);
+        signals_reset_flags();
+        pc_reset_keyboard();
+        pc_reset_display(3, 25);
+        terminal_loop_reset(ColourDepth::truecolour, GlyphEncoding::utf8);
+        pc_set_video_mode(3);
+        pc_load_8x8_font();
+        put_text(1, 1, "form");
+        terminal_present();
+        read_far_end();
+        EXPECT_NE(screen.lines()[23].find(notice_text), std::string::npos) << screen.lines()[23];
+
+        terminal_give_back(monotonic_now_ns() + 1000 * ms, true, true);
+        read_far_end();
+        EXPECT_EQ(screen.lines()[23].find(notice_text), std::string::npos) << "the end drops the notice";
+        line_close();
+        close(ends[0]);
+        close(ends[1]);
+    }
+}
+
 // The character set question and what each kind of terminal makes of it. An 8-bit terminal that
 // is no CTerm is asked again after the switch to UTF-8; only one that then decodes UTF-8 gets it,
 // and the end switches it back.

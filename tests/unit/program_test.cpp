@@ -87,6 +87,9 @@ TEST(ErrorStop, PendingBreakTurnsAnErrorStopIntoABreakStopWithoutMessage)
     }
     EXPECT_EQ(standard_output(), "");
     EXPECT_EQ(char_at(1, 1), '^');
+    EXPECT_EQ(char_at(2, 1), 'C');
+    EXPECT_NE(char_at(1, 2), '^') << "one \"^C\": the closing hook ran once";
+    EXPECT_EQ(memory_shutdowns, 1u) << "the break stop inside the error stop shuts down once";
 }
 
 TEST(ProgramSequence, BreakAtTheIntroLeavesTheIntroInStandardColours)

@@ -195,26 +195,31 @@ TEST(ScreenSource, ReadsBothLayersAndTheRowEnds)
 }
 
 struct BadSource {
+    const char* name;  // the case in the test's name
     std::string text;
     const char* message;
 };
 
 const BadSource bad_sources[] = {
-    {"screen s\nrows 1\nglyphs\nA\ncolours\nF\nextra\n", "\"extra\" is not a line of a screen source"},
-    {"screen s\nrows 1\nglyphs\nAB\ncolours\nF\n",
+    {"UnknownLine", "screen s\nrows 1\nglyphs\nA\ncolours\nF\nextra\n",
+     "\"extra\" is not a line of a screen source"},
+    {"GlyphsPastTheEnd", "screen s\nrows 1\nglyphs\nAB\ncolours\nF\n",
      "test.screen:4: row 1 draws glyphs in columns 2-2, past the end"},
-    {"screen s\nrows 1\nglyphs\nA\ncolours\n.\n", "test.screen:6: row 1, column 1: \".\" is for blanks only"},
-    {"screen s\nrows 1\nglyphs\nA\ncolours\nq\n", "\"q\" is not a colour code"},
-    {"screen s\nrows 2\nglyphs\nA\n", "the glyphs need 2 lines"},
-    {"screen s\nrows 1\nglyphs\n\xCE\xA9\xCE\xA9\xE2\x82\xAC\ncolours\nFFF\n",
+    {"DotInColours", "screen s\nrows 1\nglyphs\nA\ncolours\n.\n",
+     "test.screen:6: row 1, column 1: \".\" is for blanks only"},
+    {"UnknownColourCode", "screen s\nrows 1\nglyphs\nA\ncolours\nq\n", "\"q\" is not a colour code"},
+    {"TooFewGlyphLines", "screen s\nrows 2\nglyphs\nA\n", "the glyphs need 2 lines"},
+    {"GlyphOutsideCodePage437", "screen s\nrows 1\nglyphs\n\xCE\xA9\xCE\xA9\xE2\x82\xAC\ncolours\nFFF\n",
      "U+20AC is not in code page 437"},
-    {"screen s\nrows 1\nglyphs\n\tA\ncolours\nFF\n", "a tab has no column of its own"},
-    {"screen s\nrows 1\ncolour A = 1 on 0\n", "cannot name a colour"},
-    {"screen s\nrows 1\ncolour q = 1 on 8\n", "a background must be a number from 0 to 7"},
-    {"rows 1\nglyphs\nA\ncolours\nF\n", "no \"screen NAME\" line"},
-    {"screen s\nrows 1\nglyphs\n\ncolours\n" + std::string(81, 'F') + "\n",
+    {"Tab", "screen s\nrows 1\nglyphs\n\tA\ncolours\nFF\n", "a tab has no column of its own"},
+    {"ColourNamedByLetter", "screen s\nrows 1\ncolour A = 1 on 0\n", "cannot name a colour"},
+    {"BackgroundAboveSeven", "screen s\nrows 1\ncolour q = 1 on 8\n",
+     "a background must be a number from 0 to 7"},
+    {"NoScreenLine", "rows 1\nglyphs\nA\ncolours\nF\n", "no \"screen NAME\" line"},
+    {"ColourRowTooWide", "screen s\nrows 1\nglyphs\n\ncolours\n" + std::string(81, 'F') + "\n",
      "colour row 1 is wider than 80 columns"},
-    {"screen s\nrows 1\nnumber national row 1 columns 1-9 drawn 12\nglyphs\n12\ncolours\nFF\n",
+    {"NumberRowTooShort",
+     "screen s\nrows 1\nnumber national row 1 columns 1-9 drawn 12\nglyphs\n12\ncolours\nFF\n",
      "row 1 must be written up to column 9"},
 };
 
@@ -230,6 +235,11 @@ TEST_P(BadSources, AreRefusedWithTheirPlace)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenSource, BadSources, testing::ValuesIn(bad_sources));
+std::string bad_source_name(const testing::TestParamInfo<BadSource>& source)
+{
+    return source.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSource, BadSources, testing::ValuesIn(bad_sources), bad_source_name);
 
 }  // namespace

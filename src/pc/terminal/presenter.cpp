@@ -439,6 +439,19 @@ std::uint8_t nearest_ansi_16(std::uint8_t red, std::uint8_t green, std::uint8_t 
 
 void presenter_reset(TerminalShown& shown, std::uint16_t terminal_rows, std::uint16_t terminal_columns)
 {
+    shown.mode_changes = 0;
+    shown.depth = ColourDepth{};
+    shown.encoding = GlyphEncoding{};
+    shown.notice = shown.notice_drawn = false;
+    shown.border_rows_drawn = 0;
+    shown.ending = false;
+    shown.cursor_mode_changes = 0;
+    shown.cursor_placed = false;
+    presenter_resize(shown, terminal_rows, terminal_columns);
+}
+
+void presenter_resize(TerminalShown& shown, std::uint16_t terminal_rows, std::uint16_t terminal_columns)
+{
     shown.valid = false;
     shown.terminal_rows = terminal_rows;
     shown.terminal_columns = terminal_columns;

@@ -108,9 +108,13 @@ struct TerminalShown {
     ShownCell cells[presenter_max_cells];  // window_rows rows of window_columns cells
 };
 
-// A terminal of this size whose content is unknown: the next update is a full redraw. Also the
-// call for a resize, with the new size.
+// A fresh run on a terminal of this size whose content is unknown: the next update is a full
+// redraw, nothing has ended and the cursor has not been placed.
 void presenter_reset(TerminalShown& shown, std::uint16_t terminal_rows, std::uint16_t terminal_columns);
+// The terminal has a new size (or the same, redrawn whole): its content is unknown, and the next
+// update is a full redraw. The run goes on: whether it is ending and where the cursor has been
+// are kept.
+void presenter_resize(TerminalShown& shown, std::uint16_t terminal_rows, std::uint16_t terminal_columns);
 // The terminal's content can no longer be trusted (SIGCONT, another program drew on it): the
 // next update is a full redraw at the same size.
 void presenter_invalidate(TerminalShown& shown);

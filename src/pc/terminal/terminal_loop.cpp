@@ -353,7 +353,9 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.traced_pacing_mode = PacingMode::probing;
     terminal.last_key_ns = monotonic_now_ns();
     terminal_set_end_text(presenter_end_line, sizeof presenter_end_line - 1);
-    terminal_resize();
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
+    presenter_reset(terminal.shown, rows, columns);
 }
 
 void terminal_use_telnet()
@@ -544,5 +546,5 @@ void terminal_resize()
         trace_note("size: %u rows, %u columns%s", unsigned{rows}, unsigned{columns},
                    said ? "" : " (the terminal does not say: taken as 24x80)");
     }
-    presenter_reset(terminal.shown, rows, columns);
+    presenter_resize(terminal.shown, rows, columns);
 }
