@@ -75,7 +75,7 @@ TEST(OperatorTrace, AWholeRunIsRecordedAndTheAnswersAreMasked)
     EXPECT_EQ(mode, 0600u);
     for (const char* line : {
              "note  start: the controlling terminal; TERM=xterm-256color COLORTERM=truecolor",
-             "note  terminal: 24-bit colour, UTF-8 until the terminal answers otherwise",
+             "note  terminal: 80x50, 24-bit colour, UTF-8 until the terminal answers otherwise",
              "note  asked: the device attributes, then the character set question",
              "note  answer: cursor position 2;2: the character set question: decodes UTF-8",
              "note  pacing: on, the terminal answers the status query",

@@ -115,8 +115,10 @@ void trace_start(ColourDepth depth, GlyphEncoding encoding)
                    environment_text("TERM"), environment_text("COLORTERM"), environment_text("LANG"),
                    environment_text("LC_CTYPE"), environment_text("LC_ALL"));
     }
-    trace_note("terminal: %s, %s until the terminal answers otherwise", colour_depth_name(depth),
-               glyph_encoding_name(encoding));
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
+    trace_note("terminal: %ux%u, %s, %s until the terminal answers otherwise", unsigned{columns},
+               unsigned{rows}, colour_depth_name(depth), glyph_encoding_name(encoding));
 }
 
 }  // namespace
