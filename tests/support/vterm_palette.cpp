@@ -219,8 +219,11 @@ bool VtermScreen::take_default_colour_osc(int number, std::string_view values)
         const bool foreground = number == 10;
         if (value == "?") {
             if (kind_.answers_default_colours) {
+                const std::string end = kind_.default_colour_answer_end.empty()
+                                            ? answer_end()
+                                            : std::string(kind_.default_colour_answer_end);
                 answer("\x1b]" + std::to_string(number) + ";" +
-                       rgb_text(foreground ? default_foreground() : default_background()) + answer_end());
+                       rgb_text(foreground ? default_foreground() : default_background()) + end);
             }
         } else if (kind_.takes_default_colours) {
             if (const std::optional<Rgb> colour = colour_of(value)) {
