@@ -23,9 +23,11 @@
 #include "pc/terminal/colour_depth.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/line.h"
+#include "pc/terminal/loop_trace.h"
 #include "pc/terminal/presenter.h"
 #include "pc/terminal/signals.h"
 #include "pc/terminal/terminal_loop.h"
+#include "pc/trace/trace.h"
 
 namespace {
 
@@ -57,6 +59,7 @@ void check_time_limits()
     const std::int64_t limit = time_limit_ns();
     if (limit < 0 || monotonic_now_ns() < limit) return;
     time_up = true;
+    trace_note("end: the run's time is up (the door's time, the idle limit or a stalled link)");
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
     char text[terminal_end_text_max];
@@ -127,10 +130,37 @@ void take_terminal()
     }
 }
 
+const char* environment_text(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "(unset)";
+}
+
+// What the run starts from, before the terminal says more.
+void trace_start(ColourDepth depth, GlyphEncoding encoding)
+{
+    if (!trace_on()) return;
+    if (door_settings.active) {
+        trace_note("start: a door on %s, %u minutes left",
+                   door_settings.socket_line ? "the board's socket (telnet)" : "the controlling terminal",
+                   static_cast<unsigned>(door_settings.minutes_left));
+    } else {
+        trace_note("start: the controlling terminal; TERM=%s COLORTERM=%s LANG=%s LC_CTYPE=%s LC_ALL=%s",
+                   environment_text("TERM"), environment_text("COLORTERM"), environment_text("LANG"),
+                   environment_text("LC_CTYPE"), environment_text("LC_ALL"));
+    }
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
+    trace_note("terminal: %ux%u, %s, %s until the terminal answers otherwise", unsigned{columns},
+               unsigned{rows}, colour_depth_name(depth), glyph_encoding_name(encoding));
+}
+
 }  // namespace
 
 void pc_start()
 {
+    // Before anything is changed, so that a trace file that cannot be written is refused first.
+    trace_start_from_environment();
     if (door_settings.active) {
         open_door_line();
     } else {
@@ -142,9 +172,13 @@ void pc_start()
         // Raw CP437 whatever TERM and LANG say (a board sets neither for its caller), 16 colours
         // until the terminal says it is a CTerm.
         terminal_loop_reset(ColourDepth::ansi16, GlyphEncoding::cp437_board);
+        trace_start(ColourDepth::ansi16, GlyphEncoding::cp437_board);
         door_begin_run();
     } else {
-        terminal_loop_reset(detect_colour_depth(), detect_glyph_encoding());
+        const ColourDepth depth = detect_colour_depth();
+        const GlyphEncoding encoding = detect_glyph_encoding();
+        terminal_loop_reset(depth, encoding);
+        trace_start(depth, encoding);
     }
 
     std::uint16_t rows, columns;
@@ -222,6 +256,7 @@ void pc_shutdown()
 // and the one it raised is taken away again: the message is then lost, and the status stands.
 void pc_write_standard_output(const char* text, std::size_t length)
 {
+    trace_note("standard output: %.*s", static_cast<int>(length), text);
     sigset_t broken_pipe;
     sigemptyset(&broken_pipe);
     sigaddset(&broken_pipe, SIGPIPE);
@@ -246,5 +281,12 @@ void pc_write_standard_output(const char* text, std::size_t length)
 
 void pc_exit(std::uint8_t status)
 {
+    char note[96];
+    const int os_break = signals_os_break_signal();
+    std::snprintf(note, sizeof note, "end: exit status %u%s", unsigned{status},
+                  os_break == SIGTERM  ? ", after SIGTERM"
+                  : os_break == SIGHUP ? ", after SIGHUP"
+                                       : "");
+    trace_finish(note);
     std::exit(status);
 }

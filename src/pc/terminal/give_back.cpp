@@ -14,6 +14,7 @@
 #include "pc/terminal/loop_state.h"
 #include "pc/terminal/sequence_boundary.h"
 #include "pc/terminal/terminal_loop.h"
+#include "pc/trace/trace.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ void terminal_emergency_give_back()
 void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run)
 {
     if (terminal.lost) return;
+    trace_note("give back: %s",
+               end_of_run ? "the end of the run, the last frame, the restore" : "the restore, before a stop");
     const std::int64_t now = monotonic_now_ns();
     const std::int64_t frames_until = now + (deadline_ns - now) / 2;
     terminal_drain_until(frames_until);
@@ -116,6 +119,7 @@ void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_r
 
 void terminal_suspend()
 {
+    trace_note("suspend: stopped from outside; the terminal is given back");
     terminal_give_back(monotonic_now_ns() + suspend_budget_ns, false, false);
     // Stopped all the same if the settings would not go back: the stop was asked for from outside.
     line_restore_mode();
@@ -128,6 +132,7 @@ void terminal_resume()
     // screen: raw mode again, and a full redraw at the size the terminal has now. The rest of an
     // old update is never sent (a stop from outside may have come in the middle of one), nor
     // counted on for an answer.
+    trace_note("continue: raw mode again and a full redraw");
     terminal_cut_update();
     pacing_forget(terminal.pacing);
     // A terminal that no longer takes raw mode would echo the keys and wait for lines.

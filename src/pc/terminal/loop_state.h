@@ -53,6 +53,11 @@ struct TerminalLoop {
     std::int64_t last_key_ns;
     char end_text[terminal_end_text_max];
     std::size_t end_text_length;
+
+    // For the trace: why frames are held, and how many since the last update went out.
+    enum class Held : std::uint8_t { no, on_its_way, answers } held;
+    std::uint32_t frames_held;
+    PacingMode traced_pacing_mode;
 };
 
 extern TerminalLoop terminal;

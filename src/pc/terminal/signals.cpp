@@ -6,11 +6,13 @@
 
 #include "pc/pc.h"
 #include "pc/terminal/line.h"
+#include "pc/trace/trace.h"
 
 namespace {
 
 int wake_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t resize_flag;
+volatile std::sig_atomic_t os_break_signal;
 volatile std::sig_atomic_t continue_flag;
 volatile std::sig_atomic_t stop_flag;
 SignalsFatalRestore fatal_restore;
@@ -37,6 +39,7 @@ void on_signal(int number)
             break;
         case SIGTERM:
         case SIGHUP:
+            os_break_signal = number;
             pc_signal_os_break();
             break;
         case SIGWINCH:
@@ -59,6 +62,7 @@ void on_signal(int number)
 // The terminal is given back before the default action (a core dump, most likely) is taken.
 void on_fatal_signal(int number)
 {
+    trace_emergency_finish(number);
     if (fatal_restore != nullptr) {
         fatal_restore();
     } else {
@@ -137,6 +141,11 @@ bool signals_take_resize()
     const bool taken = resize_flag != 0;
     resize_flag = 0;
     return taken;
+}
+
+int signals_os_break_signal()
+{
+    return os_break_signal;
 }
 
 void signals_set_fatal_restore(SignalsFatalRestore restore)
