@@ -1,5 +1,7 @@
 #include "reader/zykeread.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "reader/answer_text.h"
 #include "reader/record_load.h"
 #include "reader/report.h"
+#include "reader/trace_print.h"
 
 #ifndef ZYKEREAD_VERSION
 #error "the build gives the version as ZYKEREAD_VERSION"
@@ -14,15 +17,16 @@
 
 namespace {
 
-enum class Format { answers, raw, json, csv };
+enum class Format { answers, raw, json, csv, trace };
 
 constexpr const char* usage_text =
-    "Usage: zykeread [--raw | --json | --csv] FILE...\n"
+    "Usage: zykeread [--raw | --json | --csv | --trace] FILE...\n"
     "Show the answers held in ZyKE Productions application records (zyke_app.*).\n"
     "\n"
     "      --raw      every slot of each record byte for byte, with its length\n"
     "      --json     one JSON object per file, per line: the answers as meant and their bytes\n"
     "      --csv      a header row, then one row per file (RFC 4180)\n"
+    "      --trace    the files are traces of zykeapp runs (ZYKEAPP_TRACE): one line a record\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -35,6 +39,28 @@ int usage_error(std::ostream& err, const std::string& message)
 {
     err << "zykeread: " << message << "\nTry 'zykeread --help' for more information.\n";
     return 2;
+}
+
+// Each trace file whole, one after the other, under its name when there are several.
+int show_traces(const std::vector<const char*>& files, std::ostream& out, std::ostream& err)
+{
+    int status = 0;
+    for (const char* file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string fault = in.bad() || !in.is_open() ? "cannot be read" : "";
+        if (fault.empty()) {
+            if (files.size() > 1) out << "== " << printable_name(file) << '\n';
+            fault = write_trace(out, bytes);
+        }
+        if (!fault.empty()) {
+            out.flush();
+            err << "zykeread: " << printable_name(file) << ": " << fault << '\n';
+            status = 1;
+        }
+    }
+    out.flush();
+    return status;
 }
 
 }  // namespace
@@ -57,19 +83,24 @@ int run_zykeread(int argc, const char* const* argv, std::ostream& out, std::ostr
         } else if (argument == "-V" || argument == "--version") {
             out << "zykeread " ZYKEREAD_VERSION "\n";
             return 0;
-        } else if (argument == "--raw" || argument == "--json" || argument == "--csv") {
+        } else if (argument == "--raw" || argument == "--json" || argument == "--csv" ||
+                   argument == "--trace") {
             if (format_option != nullptr && argument != format_option) {
                 return usage_error(err, std::string(format_option) + " and " + std::string(argument) +
                                             " cannot be given together");
             }
             format_option = argv[index];
-            format = argument == "--raw" ? Format::raw : argument == "--json" ? Format::json : Format::csv;
+            format = argument == "--raw"    ? Format::raw
+                     : argument == "--json" ? Format::json
+                     : argument == "--csv"  ? Format::csv
+                                            : Format::trace;
         } else {
             return usage_error(err, "unknown option '" + printable_name(argument) + "'");
         }
     }
     if (files.empty()) return usage_error(err, "no file given");
 
+    if (format == Format::trace) return show_traces(files, out, err);
     if (format == Format::csv) write_csv_header(out);
     int status = 0;
     bool first_shown = true;
@@ -96,6 +127,8 @@ int run_zykeread(int argc, const char* const* argv, std::ostream& out, std::ostr
                 break;
             case Format::csv:
                 write_csv_row(out, file, record);
+                break;
+            case Format::trace:  // shown before any record is loaded
                 break;
         }
         first_shown = false;

@@ -209,7 +209,7 @@ TEST_F(ZykeReadFiles, HelpAndVersionGoToStandardOutput)
 {
     const ZykeRun help = zykeread({"--help", "--bogus"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: zykeread [--raw | --json | --csv] FILE...\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: zykeread [--raw | --json | --csv | --trace] FILE...\n", 0), 0u);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(zykeread({"-h"}).out, help.out);
 

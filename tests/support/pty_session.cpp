@@ -68,6 +68,7 @@ std::vector<std::string> environment_of(const PtyOptions& options, const std::st
     if (!options.colorterm.empty()) environment.push_back("COLORTERM=" + options.colorterm);
     if (!options.lang.empty()) environment.push_back("LANG=" + options.lang);
     if (!options.lc_ctype.empty()) environment.push_back("LC_CTYPE=" + options.lc_ctype);
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     add_sanitizer_settings(environment);
     return environment;
 }

@@ -75,7 +75,8 @@ struct PtyOptions {
     enum class Replies { at_once, late, never };
     Replies replies = Replies::at_once;
     std::chrono::milliseconds answer_delay = 150ms;
-    std::string lc_ctype;  // LC_CTYPE for the program; empty leaves it out
+    std::string lc_ctype;                  // LC_CTYPE for the program; empty leaves it out
+    std::vector<std::string> environment;  // further NAME=value settings for the program
     // The terminal it plays (support/terminal_kinds.h); none: libvterm as it is.
     std::optional<TerminalKind> terminal;
 };

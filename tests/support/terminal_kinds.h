@@ -31,6 +31,8 @@ struct TerminalKind {
     bool bel_ends_strings = true;          // false: only ST ends an OSC; a BEL inside it is passed over
     // How its OSC answers end: ST, BEL, or a lone ESC (urxvt); empty: as the question ended.
     std::string_view answer_end = {};
+    std::string_view default_colour_answer_end = {};  // OSC 10 / 11's, where it differs (Konsole)
+    int answer_digits = 4;                    // hex digits a channel in its answers (rgb:RR/GG/BB in CTerm)
     std::string_view device_attributes = {};  // its answer to DA (CSI c); empty: libvterm's own
     std::array<Rgb, 16> palette{};            // its own entries 0-15
     Rgb foreground = {};                      // its default colours (SGR 39 and 49)
@@ -56,21 +58,22 @@ inline constexpr std::array<Rgb, 16> xterm_palette = {{{0, 0, 0},
                                                        {0, 255, 255},
                                                        {255, 255, 255}}};
 
+// CTerm's VGA colours, as SyncTERM answers them (a8 and 54, not aa and 55).
 inline constexpr std::array<Rgb, 16> vga_palette = {{{0, 0, 0},
-                                                     {170, 0, 0},
-                                                     {0, 170, 0},
-                                                     {170, 85, 0},
-                                                     {0, 0, 170},
-                                                     {170, 0, 170},
-                                                     {0, 170, 170},
-                                                     {170, 170, 170},
-                                                     {85, 85, 85},
-                                                     {255, 85, 85},
-                                                     {85, 255, 85},
-                                                     {255, 255, 85},
-                                                     {85, 85, 255},
-                                                     {255, 85, 255},
-                                                     {85, 255, 255},
+                                                     {168, 0, 0},
+                                                     {0, 168, 0},
+                                                     {168, 84, 0},
+                                                     {0, 0, 168},
+                                                     {168, 0, 168},
+                                                     {0, 168, 168},
+                                                     {168, 168, 168},
+                                                     {84, 84, 84},
+                                                     {255, 84, 84},
+                                                     {84, 255, 84},
+                                                     {255, 255, 84},
+                                                     {84, 84, 255},
+                                                     {255, 84, 255},
+                                                     {84, 255, 255},
                                                      {255, 255, 255}}};
 
 inline constexpr std::array<Rgb, 16> putty_palette = {{{0, 0, 0},
@@ -90,22 +93,23 @@ inline constexpr std::array<Rgb, 16> putty_palette = {{{0, 0, 0},
                                                        {85, 255, 255},
                                                        {255, 255, 255}}};
 
-inline constexpr std::array<Rgb, 16> breeze_palette = {{{35, 38, 39},
-                                                        {237, 21, 21},
-                                                        {17, 209, 22},
-                                                        {246, 116, 0},
-                                                        {29, 153, 243},
-                                                        {155, 89, 182},
-                                                        {26, 188, 156},
-                                                        {252, 252, 252},
-                                                        {127, 140, 141},
-                                                        {192, 57, 43},
-                                                        {28, 220, 154},
-                                                        {253, 188, 75},
-                                                        {61, 174, 233},
-                                                        {142, 68, 173},
-                                                        {22, 160, 133},
-                                                        {255, 255, 255}}};
+// What Konsole 22.12 answers for its entries, whatever its colour scheme shows.
+inline constexpr std::array<Rgb, 16> konsole_palette = {{{0, 0, 0},
+                                                         {178, 24, 24},
+                                                         {24, 178, 24},
+                                                         {178, 104, 24},
+                                                         {24, 24, 178},
+                                                         {178, 24, 178},
+                                                         {24, 178, 178},
+                                                         {178, 178, 178},
+                                                         {104, 104, 104},
+                                                         {255, 84, 84},
+                                                         {84, 255, 84},
+                                                         {255, 255, 84},
+                                                         {84, 84, 255},
+                                                         {255, 84, 255},
+                                                         {84, 255, 255},
+                                                         {255, 255, 255}}};
 
 // xterm 379: takes everything, answers everything in the question's own ending, and its DA
 // answer has 12 parameters. Black on white, as it starts without resources.
@@ -123,23 +127,27 @@ inline constexpr TerminalKind xterm = {
     .background = {255, 255, 255},
 };
 
-// Konsole 22.12: answers the palette and default colour questions, shows none of the sets.
+// Konsole 22.12: answers the palette questions (ended by BEL) and the default colour questions
+// (ended by ST), shows none of the sets, and has no DECRQSS.
 inline constexpr TerminalKind konsole = {
     .name = "Konsole",
     .answers_palette = true,
     .answers_default_colours = true,
     .answer_end = "\a",
-    .device_attributes = "\x1b[?62;22c",
-    .palette = breeze_palette,
+    .default_colour_answer_end = "\x1b\\",
+    .device_attributes = "\x1b[?62;1;4c",
+    .palette = konsole_palette,
     .foreground = {252, 252, 252},
     .background = {35, 38, 39},
 };
 
-// PuTTY 0.78: ignores OSC 4 sets but takes the Linux console's, and answers the questions.
+// PuTTY 0.78: ignores OSC 4 sets but takes the Linux console's, and answers the palette
+// questions, always ended by BEL; it answers no default colour question and no DECRQSS.
 inline constexpr TerminalKind putty = {
     .name = "PuTTY",
     .takes_linux_palette = true,
     .answers_palette = true,
+    .answer_end = "\a",
     .device_attributes = "\x1b[?6c",
     .palette = putty_palette,
     .foreground = {187, 187, 187},
@@ -155,21 +163,25 @@ inline constexpr TerminalKind cterm_old = {
     .bel_ends_strings = false,
     .device_attributes = "\x1b[=67;84;101;114;109;1;316c",
     .palette = vga_palette,
-    .foreground = {170, 170, 170},
+    .foreground = {168, 168, 168},
     .background = {0, 0, 0},
 };
 
-// SyncTERM from CTerm 1.326: answers the palette questions too, ended by ST.
+// SyncTERM from CTerm 1.326: answers the palette, default colour and cursor shape questions
+// too, ended by ST, two hex digits a channel (as SyncTERM 1.10a, CTerm 1.332, answered here).
 inline constexpr TerminalKind cterm_1326 = {
     .name = "CTerm 1.326",
     .takes_palette = true,
     .takes_palette_reset = true,
     .answers_palette = true,
+    .answers_default_colours = true,
+    .answers_cursor_shape = true,
     .bel_ends_strings = false,
     .answer_end = "\x1b\\",
+    .answer_digits = 2,
     .device_attributes = "\x1b[=67;84;101;114;109;1;326c",
     .palette = vga_palette,
-    .foreground = {170, 170, 170},
+    .foreground = {168, 168, 168},
     .background = {0, 0, 0},
 };
 

@@ -71,10 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
     VtermScreen, PaletteKinds,
     testing::Values(
         PaletteCase{&terminal_kinds::xterm, {0x12, 0x34, 0x56}, "\x1b]4;1;rgb:1212/3434/5656\x1b\\"},
-        PaletteCase{&terminal_kinds::konsole, {237, 21, 21}, "\x1b]4;1;rgb:eded/1515/1515\a"},
-        PaletteCase{&terminal_kinds::putty, {187, 0, 0}, "\x1b]4;1;rgb:bbbb/0000/0000\x1b\\"},
+        PaletteCase{&terminal_kinds::konsole, {178, 24, 24}, "\x1b]4;1;rgb:b2b2/1818/1818\a"},
+        PaletteCase{&terminal_kinds::putty, {187, 0, 0}, "\x1b]4;1;rgb:bbbb/0000/0000\a"},
         PaletteCase{&terminal_kinds::cterm_old, {0x12, 0x34, 0x56}, ""},
-        PaletteCase{&terminal_kinds::cterm_1326, {0x12, 0x34, 0x56}, "\x1b]4;1;rgb:1212/3434/5656\x1b\\"},
+        PaletteCase{&terminal_kinds::cterm_1326, {0x12, 0x34, 0x56}, "\x1b]4;1;rgb:12/34/56\x1b\\"},
         PaletteCase{&terminal_kinds::urxvt, {0x12, 0x34, 0x56}, "\x1b]4;1;rgb:1212/3434/5656\x1b"},
         PaletteCase{&terminal_kinds::tmux, {0x12, 0x34, 0x56}, "\x1b]4;rgb:1212/3434/5656\x1b\\"},
         PaletteCase{&terminal_kinds::silent, {0x12, 0x34, 0x56}, ""}),
@@ -127,7 +127,7 @@ TEST(VtermScreen, DefaultColoursAreAskedSetAndPutBackWhereTheTerminalTakesThem)
 
     AnsweringScreen konsole(terminal_kinds::konsole);
     konsole.screen.feed("\x1b]11;rgb:00/00/00\x1b\\\x1b]11;?\x1b\\");
-    EXPECT_EQ(konsole.take_answers(), "\x1b]11;rgb:2323/2626/2727\a");
+    EXPECT_EQ(konsole.take_answers(), "\x1b]11;rgb:2323/2626/2727\x1b\\");
     EXPECT_EQ(konsole.screen.default_background(), (Rgb{35, 38, 39}));
 }
 
@@ -139,7 +139,7 @@ TEST(VtermScreen, TheLinuxConsolesPaletteSequenceIsTakenOnlyWhereTheTerminalKnow
     EXPECT_EQ(shown(putty.screen.cell(0, 0).foreground), (Rgb{0xa0, 0xb0, 0xc0}));
     EXPECT_EQ(putty.screen.lines()[0], "AB        ");
     putty.screen.feed("\x1b]4;1;?\x1b\\");
-    EXPECT_EQ(putty.take_answers(), "\x1b]4;1;rgb:a0a0/b0b0/c0c0\x1b\\");
+    EXPECT_EQ(putty.take_answers(), "\x1b]4;1;rgb:a0a0/b0b0/c0c0\a");
     putty.screen.feed("\x1b]R");
     EXPECT_EQ(putty.screen.palette_colour(1), (Rgb{187, 0, 0}));
 
@@ -155,7 +155,7 @@ TEST(VtermScreen, CTermEndsAStringOnlyAtSt)
     AnsweringScreen cterm(terminal_kinds::cterm_1326);
     cterm.screen.feed("\x1b]4;1;rgb:ff/00/00\aXY\x1b\\C");
     EXPECT_EQ(cterm.screen.lines()[0], "C         ");
-    EXPECT_EQ(cterm.screen.palette_colour(1), (Rgb{170, 0, 0}));
+    EXPECT_EQ(cterm.screen.palette_colour(1), (Rgb{168, 0, 0}));
     AnsweringScreen xterm(terminal_kinds::xterm);
     xterm.screen.feed("\x1b]4;1;rgb:ff/00/00\aXY\x1b\\C");
     EXPECT_EQ(xterm.screen.lines()[0], "XYC       ");
@@ -171,7 +171,7 @@ TEST(VtermScreen, DeviceAttributesAndCursorShapeAreAnsweredAsEachTerminalDoes)
     const Case cases[] = {
         {&libvterm_kind, "\x1b[?1;2c\x1bP1$r6 q\x1b\\"},
         {&terminal_kinds::xterm, "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c\x1bP1$r6 q\x1b\\"},
-        {&terminal_kinds::konsole, "\x1b[?62;22c"},
+        {&terminal_kinds::konsole, "\x1b[?62;1;4c"},
         {&terminal_kinds::cterm_old, "\x1b[=67;84;101;114;109;1;316c"},
         {&terminal_kinds::silent, ""},
     };

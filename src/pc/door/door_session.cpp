@@ -12,6 +12,7 @@
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/line.h"
 #include "pc/terminal/terminal_loop.h"
+#include "pc/trace/trace.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ const TerminalAnswerTaker answer_taker{take_answer, answer_due};
 
 }  // namespace
 
-void door_attach_socket()
+bool door_attach_socket()
 {
-    line_attach(door_settings.socket, 25, 80);
+    return line_attach(door_settings.socket, 25, 80);
 }
 
 void door_refuse_plain_ascii()
@@ -82,9 +83,13 @@ void door_ask_questions()
     static const char device_attributes[] = "\x1b[c";
     if (!terminal_add_output(device_attributes, sizeof device_attributes - 1)) return;
     session.attributes_asked = true;
+    trace_note("asked: the device attributes (a CTerm gets 24-bit colour)");
     if (line_is_terminal()) return;
     static const char size_question[] = "\x1b[s\x1b[999;999H\x1b[6n\x1b[u";
-    if (terminal_add_output(size_question, sizeof size_question - 1)) session.size_asked = true;
+    if (terminal_add_output(size_question, sizeof size_question - 1)) {
+        session.size_asked = true;
+        trace_note("asked: the size (the cursor's place after a move to row and column 999)");
+    }
 }
 
 std::int64_t door_deadline_ns()

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "pc/door/door.h"
@@ -22,9 +23,11 @@
 #include "pc/terminal/colour_depth.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/line.h"
+#include "pc/terminal/loop_trace.h"
 #include "pc/terminal/presenter.h"
 #include "pc/terminal/signals.h"
 #include "pc/terminal/terminal_loop.h"
+#include "pc/trace/trace.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ void check_time_limits()
     const std::int64_t limit = time_limit_ns();
     if (limit < 0 || monotonic_now_ns() < limit) return;
     time_up = true;
+    trace_note("end: the run's time is up (the door's time, the idle limit or a stalled link)");
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
     char text[terminal_end_text_max];
@@ -72,31 +76,91 @@ std::int64_t with_time_limit(std::int64_t deadline_ns)
     return deadline_ns;
 }
 
+// The run cannot begin: one line on standard error, "zykeapp: WHAT" and the system's reason
+// when there is one, and status 1. Nothing has been drawn yet.
+[[noreturn]] void refuse_to_start(const char* what, int error_number)
+{
+    char message[256];
+    const int length = error_number == 0 ? std::snprintf(message, sizeof message, "zykeapp: %s\n", what)
+                                         : std::snprintf(message, sizeof message, "zykeapp: %s: %s\n", what,
+                                                         std::strerror(error_number));
+    if (length > 0) {
+        const std::size_t size = static_cast<std::size_t>(length) < sizeof message
+                                     ? static_cast<std::size_t>(length)
+                                     : sizeof message - 1;
+        const ssize_t ignored = write(STDERR_FILENO, message, size);
+        (void)ignored;
+    }
+    std::exit(1);
+}
+
 // The controlling terminal as the line; without one, the run ends before anything is changed.
 void open_terminal_line()
 {
-    if (line_open_terminal()) return;
-    static const char message[] = "zykeapp: no terminal to run on\n";
-    const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
-    (void)ignored;
-    std::exit(1);
+    if (!line_open_terminal()) refuse_to_start("no terminal to run on", 0);
 }
 
 // The line of a door: the board's socket, or its pseudo-terminal like any controlling terminal.
 void open_door_line()
 {
     if (door_settings.socket_line) {
-        door_attach_socket();
+        if (!door_attach_socket()) refuse_to_start("the board's socket cannot be the line", errno);
     } else {
         open_terminal_line();
     }
     door_refuse_plain_ascii();
 }
 
+// Raw mode, and the signals that the run answers, before anything is drawn; a run that cannot
+// have them ends at once with everything as it was found.
+void take_terminal()
+{
+    signals_set_fatal_restore(terminal_emergency_give_back);
+    if (!signals_install()) {
+        const int error_number = errno;
+        line_close();
+        refuse_to_start("the signals cannot be handled", error_number);
+    }
+    if (!line_enter_raw_mode()) {
+        const int error_number = errno;
+        line_restore_mode();
+        line_close();
+        signals_restore();
+        refuse_to_start("the terminal cannot be put in raw mode", error_number);
+    }
+}
+
+const char* environment_text(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "(unset)";
+}
+
+// What the run starts from, before the terminal says more.
+void trace_start(ColourDepth depth, GlyphEncoding encoding)
+{
+    if (!trace_on()) return;
+    if (door_settings.active) {
+        trace_note("start: a door on %s, %u minutes left",
+                   door_settings.socket_line ? "the board's socket (telnet)" : "the controlling terminal",
+                   static_cast<unsigned>(door_settings.minutes_left));
+    } else {
+        trace_note("start: the controlling terminal; TERM=%s COLORTERM=%s LANG=%s LC_CTYPE=%s LC_ALL=%s",
+                   environment_text("TERM"), environment_text("COLORTERM"), environment_text("LANG"),
+                   environment_text("LC_CTYPE"), environment_text("LC_ALL"));
+    }
+    std::uint16_t rows, columns;
+    terminal_size(rows, columns);
+    trace_note("terminal: %ux%u, %s, %s until the terminal answers otherwise", unsigned{columns},
+               unsigned{rows}, colour_depth_name(depth), glyph_encoding_name(encoding));
+}
+
 }  // namespace
 
 void pc_start()
 {
+    // Before anything is changed, so that a trace file that cannot be written is refused first.
+    trace_start_from_environment();
     if (door_settings.active) {
         open_door_line();
     } else {
@@ -108,9 +172,13 @@ void pc_start()
         // Raw CP437 whatever TERM and LANG say (a board sets neither for its caller), 16 colours
         // until the terminal says it is a CTerm.
         terminal_loop_reset(ColourDepth::ansi16, GlyphEncoding::cp437_board);
+        trace_start(ColourDepth::ansi16, GlyphEncoding::cp437_board);
         door_begin_run();
     } else {
-        terminal_loop_reset(detect_colour_depth(), detect_glyph_encoding());
+        const ColourDepth depth = detect_colour_depth();
+        const GlyphEncoding encoding = detect_glyph_encoding();
+        terminal_loop_reset(depth, encoding);
+        trace_start(depth, encoding);
     }
 
     std::uint16_t rows, columns;
@@ -118,9 +186,7 @@ void pc_start()
     // The screen as found counts as 80x25 colour text, or 80x50 on a taller terminal.
     pc_reset_display(3, rows > 25 ? 50 : 25);
 
-    signals_set_fatal_restore(terminal_emergency_give_back);
-    signals_install();
-    line_enter_raw_mode();
+    take_terminal();
     // Asked now, in raw mode (an answer is never echoed), during the first fade, which draws
     // nothing: the answers are most likely in before the first screen, which never waits for
     // them. One write asks everything, fenced by the device attributes question that the
@@ -173,9 +239,20 @@ void pc_beep()
 void pc_shutdown()
 {
     terminal_give_back(monotonic_now_ns() + shutdown_budget_ns, true, true);
-    line_restore_mode();
+    const bool restored = line_restore_mode();
+    const int error_number = errno;
     line_close();
     signals_restore();
+    if (!restored) {
+        char message[160];
+        const int length = std::snprintf(message, sizeof message,
+                                         "zykeapp: the terminal's settings could not be given back: %s\n",
+                                         std::strerror(error_number));
+        if (length > 0 && static_cast<std::size_t>(length) < sizeof message) {
+            const ssize_t ignored = write(STDERR_FILENO, message, static_cast<std::size_t>(length));
+            (void)ignored;
+        }
+    }
 }
 
 // The message comes after the signals are given back, so a reader that has gone away would kill
@@ -183,6 +260,7 @@ void pc_shutdown()
 // and the one it raised is taken away again: the message is then lost, and the status stands.
 void pc_write_standard_output(const char* text, std::size_t length)
 {
+    trace_note("standard output: %.*s", static_cast<int>(length), text);
     sigset_t broken_pipe;
     sigemptyset(&broken_pipe);
     sigaddset(&broken_pipe, SIGPIPE);
@@ -207,5 +285,12 @@ void pc_write_standard_output(const char* text, std::size_t length)
 
 void pc_exit(std::uint8_t status)
 {
+    char note[96];
+    const int os_break = signals_os_break_signal();
+    std::snprintf(note, sizeof note, "end: exit status %u%s", unsigned{status},
+                  os_break == SIGTERM  ? ", after SIGTERM"
+                  : os_break == SIGHUP ? ", after SIGHUP"
+                                       : "");
+    trace_finish(note);
     std::exit(status);
 }

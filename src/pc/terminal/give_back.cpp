@@ -16,6 +16,7 @@
 #include "pc/terminal/loop_state.h"
 #include "pc/terminal/sequence_boundary.h"
 #include "pc/terminal/terminal_loop.h"
+#include "pc/trace/trace.h"
 
 namespace {
 
@@ -52,20 +53,29 @@ void append_restore(bool end_of_run)
     }
 }
 
-// Answers still on their way would reach the shell, which echoes them: the ones outstanding are
-// waited for (about one round trip, and no later than the deadline).
+// Answers still on their way would reach the shell, whose terminal driver echoes them. A
+// terminal that answers is waited for until every question it was asked is answered, up to the
+// deadline: how long the last answers take is not known from the round trips measured before (the
+// last update may be the largest, and a link's buffers fill). One that has not answered yet may
+// only be slow: it gets about one round trip. What comes meanwhile is taken out of the input.
 void wait_for_outstanding_answers(std::int64_t deadline_ns)
 {
     const std::int64_t after_restore = monotonic_now_ns();
-    std::int64_t answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
-    if ((terminal.charset_asked || colour_takeover_answers_due(terminal.colours)) &&
-        answers_until < after_restore + charset_answer_wait_ns) {
-        answers_until = after_restore + charset_answer_wait_ns;
+    std::int64_t answers_until = deadline_ns;
+    if (terminal.pacing.mode != PacingMode::on) {
+        answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
+        if ((terminal.charset_asked || colour_takeover_answers_due(terminal.colours)) &&
+            answers_until < after_restore + charset_answer_wait_ns) {
+            answers_until = after_restore + charset_answer_wait_ns;
+        }
+        if (answers_until > deadline_ns) answers_until = deadline_ns;
     }
-    if (answers_until > deadline_ns) answers_until = deadline_ns;
-    while ((terminal.pacing.outstanding != 0 || terminal.charset_asked ||
-            colour_takeover_answers_due(terminal.colours)) &&
-           !terminal.lost && monotonic_now_ns() < answers_until) {
+    const auto unanswered = [] {
+        return terminal.pacing.outstanding != 0 || terminal.charset_asked ||
+               colour_takeover_answers_due(terminal.colours) ||
+               (terminal.answer_taker != nullptr && terminal.answer_taker->due());
+    };
+    while (unanswered() && !terminal.lost && monotonic_now_ns() < answers_until) {
         terminal_wait_on_line(answers_until);
     }
 }
@@ -109,6 +119,8 @@ void terminal_emergency_give_back()
 void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run)
 {
     if (terminal.lost) return;
+    trace_note("give back: %s",
+               end_of_run ? "the end of the run, the last frame, the restore" : "the restore, before a stop");
     const std::int64_t now = monotonic_now_ns();
     const std::int64_t frames_until = now + (deadline_ns - now) / 2;
     terminal_drain_until(frames_until);
@@ -130,7 +142,9 @@ void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_r
 
 void terminal_suspend()
 {
+    trace_note("suspend: stopped from outside; the terminal is given back");
     terminal_give_back(monotonic_now_ns() + suspend_budget_ns, false, false);
+    // Stopped all the same if the settings would not go back: the stop was asked for from outside.
     line_restore_mode();
     raise(SIGSTOP);
 }
@@ -141,9 +155,14 @@ void terminal_resume()
     // screen: raw mode again, and a full redraw at the size the terminal has now. The rest of an
     // old update is never sent (a stop from outside may have come in the middle of one), nor
     // counted on for an answer.
+    trace_note("continue: raw mode again and a full redraw");
     terminal_cut_update();
     pacing_forget(terminal.pacing);
-    line_enter_raw_mode();
+    // A terminal that no longer takes raw mode would echo the keys and wait for lines.
+    if (!line_enter_raw_mode()) {
+        terminal_lose_line();
+        return;
+    }
     terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
     if (terminal.utf8_switched)
         terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1);

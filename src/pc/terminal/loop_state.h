@@ -66,10 +66,18 @@ struct TerminalLoop {
     std::int64_t last_key_ns;
     char end_text[terminal_end_text_max];
     std::size_t end_text_length;
+
+    // For the trace: why frames are held, and how many since the last update went out.
+    enum class Held : std::uint8_t { no, on_its_way, answers } held;
+    std::uint32_t frames_held;
+    PacingMode traced_pacing_mode;
 };
 
 extern TerminalLoop terminal;
 
+// The line went away, or can no longer be used: nothing more is read or written, and the run
+// ends as at a hang-up.
+void terminal_lose_line();
 // Makes an update from the display and starts sending it; with_query adds pacing's question.
 void terminal_make_update(bool with_query);
 // What is not yet sent of the update goes no further than the end of the sequence or character

@@ -6,11 +6,13 @@
 
 #include "pc/pc.h"
 #include "pc/terminal/line.h"
+#include "pc/trace/trace.h"
 
 namespace {
 
 int wake_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t resize_flag;
+volatile std::sig_atomic_t os_break_signal;
 volatile std::sig_atomic_t continue_flag;
 volatile std::sig_atomic_t stop_flag;
 SignalsFatalRestore fatal_restore;
@@ -37,6 +39,7 @@ void on_signal(int number)
             break;
         case SIGTERM:
         case SIGHUP:
+            os_break_signal = number;
             pc_signal_os_break();
             break;
         case SIGWINCH:
@@ -59,6 +62,7 @@ void on_signal(int number)
 // The terminal is given back before the default action (a core dump, most likely) is taken.
 void on_fatal_signal(int number)
 {
+    trace_emergency_finish(number);
     if (fatal_restore != nullptr) {
         fatal_restore();
     } else {
@@ -69,38 +73,57 @@ void on_fatal_signal(int number)
     raise(number);
 }
 
-void install(int number, void (*handler)(int), struct sigaction& previous)
+bool install(int number, void (*handler)(int), struct sigaction& previous)
 {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a signal ends a wait at once
-    sigaction(number, &action, &previous);
+    return sigaction(number, &action, &previous) == 0;
 }
+
+constexpr std::size_t handled_count = sizeof handled_signals / sizeof handled_signals[0];
+constexpr std::size_t fatal_count = sizeof fatal_signals / sizeof fatal_signals[0];
+// How many of each are in force, so that a failed install gives back exactly what it took.
+std::size_t handled_installed;
+std::size_t fatal_installed;
 
 }  // namespace
 
-void signals_install()
+bool signals_install()
 {
-    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
-    for (std::size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
-        const int number = handled_signals[i];
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wake_pipe[0] = wake_pipe[1] = -1;
+        return false;
+    }
+    handled_installed = fatal_installed = 0;
+    for (; handled_installed < handled_count; ++handled_installed) {
+        const int number = handled_signals[handled_installed];
         // A broken pipe becomes an error return, not a death (the files ignore SIGXFSZ likewise).
-        install(number, number == SIGPIPE ? SIG_IGN : on_signal, previous_handled[i]);
+        if (!install(number, number == SIGPIPE ? SIG_IGN : on_signal, previous_handled[handled_installed]))
+            break;
     }
-    for (std::size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
-        install(fatal_signals[i], on_fatal_signal, previous_fatal[i]);
+    if (handled_installed == handled_count) {
+        for (; fatal_installed < fatal_count; ++fatal_installed) {
+            if (!install(fatal_signals[fatal_installed], on_fatal_signal, previous_fatal[fatal_installed]))
+                break;
+        }
     }
+    if (handled_installed == handled_count && fatal_installed == fatal_count) return true;
+    const int saved_errno = errno;
+    signals_restore();
+    errno = saved_errno;
+    return false;
 }
 
 void signals_restore()
 {
-    for (std::size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
+    // What sigaction handed out a moment ago it takes back: there is nothing to check.
+    for (std::size_t i = 0; i < handled_installed; ++i)
         sigaction(handled_signals[i], &previous_handled[i], nullptr);
-    }
-    for (std::size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
+    for (std::size_t i = 0; i < fatal_installed; ++i)
         sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
-    }
+    handled_installed = fatal_installed = 0;
 }
 
 int signals_wake_descriptor()
@@ -119,6 +142,11 @@ bool signals_take_resize()
     const bool taken = resize_flag != 0;
     resize_flag = 0;
     return taken;
+}
+
+int signals_os_break_signal()
+{
+    return os_break_signal;
 }
 
 void signals_set_fatal_restore(SignalsFatalRestore restore)

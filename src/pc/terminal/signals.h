@@ -8,11 +8,15 @@
 // What a fatal signal does to give the terminal back, with async-signal-safe calls only, before
 // the default action; without one, line_emergency_restore.
 using SignalsFatalRestore = void (*)();
+// The signal that stood for the system's break (SIGTERM, SIGHUP), 0 before one came.
+int signals_os_break_signal();
+
 void signals_set_fatal_restore(SignalsFatalRestore restore);
 
-// Installs the handlers, remembering the ones in force.
-void signals_install();
-// Puts the remembered handlers back.
+// Installs the handlers, remembering the ones in force. False (errno says why) when one cannot
+// be installed or the wake-up pipe made: then none is left installed.
+bool signals_install();
+// Puts the remembered handlers back (those installed: none after a failed install).
 void signals_restore();
 
 // The read end of the wake-up pipe: readable after any handled signal.

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "pc/keys.h"
 #include "pc/pc.h"
 #include "pc/terminal/charset_probe.h"
 #include "pc/terminal/colour_takeover.h"
@@ -14,20 +16,23 @@
 #include "pc/terminal/key_parser.h"
 #include "pc/terminal/line.h"
 #include "pc/terminal/loop_state.h"
+#include "pc/terminal/loop_trace.h"
 #include "pc/terminal/sequence_boundary.h"
 #include "pc/terminal/signals.h"
 #include "pc/terminal/telnet.h"
+#include "pc/trace/trace.h"
 
 TerminalLoop terminal;
 
-namespace {
-
-void terminal_gone()
+void terminal_lose_line()
 {
+    trace_note("end: the line went away (end of file, an error or a hang-up)");
     terminal.lost = true;
     terminal.update_length = terminal.update_sent = 0;
     pc_signal_os_break();
 }
+
+namespace {
 
 // Appends to the update; the caller has made sure of the room (twice the length on telnet).
 void append_output(const char* bytes, std::size_t length)
@@ -56,7 +61,8 @@ void terminal_make_update(bool with_query)
         present_display(terminal.shown, terminal.depth, terminal.encoding, terminal.update, room);
     if (terminal.telnet)
         terminal.update_length = telnet_escape_in_place(terminal.update, terminal.update_length);
-    if (terminal.update_length != 0 && with_query && pacing_sends_queries(terminal.pacing)) {
+    const bool query = terminal.update_length != 0 && with_query && pacing_sends_queries(terminal.pacing);
+    if (query) {
         if (terminal.depth == ColourDepth::palette && !terminal.palette_frame_timed && same_screen &&
             terminal.shown.palette_sets != sets_before) {
             terminal.palette_frame_timed = terminal.palette_frame_waiting = true;
@@ -65,6 +71,15 @@ void terminal_make_update(bool with_query)
         }
         append_output(pacing_query, sizeof pacing_query - 1);
         pacing_query_sent(terminal.pacing, monotonic_now_ns());
+    }
+    if (terminal.update_length != 0) {
+        if (trace_on()) {
+            trace_note("frame sent: %zu bytes%s, %u answers outstanding, %u times held back before it",
+                       terminal.update_length, query ? " and a status query" : "",
+                       unsigned{terminal.pacing.outstanding}, terminal.frames_held);
+        }
+        terminal.held = TerminalLoop::Held::no;
+        terminal.frames_held = 0;
     }
     terminal_send_update();
 }
@@ -105,8 +120,15 @@ void take_charset_answer(const TerminalAnswer& answer)
     if (terminal.charset_after_switch) {
         terminal.charset_after_switch = false;
         terminal.switch_back_owed = encoding == GlyphEncoding::utf8;
+        trace_answer(answer, encoding == GlyphEncoding::utf8
+                                 ? "the character set question after the switch: now decodes UTF-8"
+                                 : "the character set question after the switch: still 8-bit, left so");
         if (encoding != GlyphEncoding::utf8) return;
         terminal.utf8_switched = true;
+    } else {
+        trace_answer(answer, encoding == GlyphEncoding::utf8 ? "the character set question: decodes UTF-8"
+                             : terminal.cterm                ? "the character set question: 8-bit, a CTerm"
+                                                             : "the character set question: 8-bit");
     }
     terminal.encoding = encoding;
     key_parser_set_cp437_input(terminal.parser, encoding == GlyphEncoding::cp437);
@@ -116,6 +138,20 @@ void take_charset_answer(const TerminalAnswer& answer)
     terminal.switch_back_owed = true;
     if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
     terminal.charset_asked = terminal.charset_after_switch = true;
+    trace_note("asked: the switch to UTF-8 (ESC %% G), then the character set question again");
+}
+
+// Pacing's mode in the trace, as it changes.
+void trace_pacing_mode()
+{
+    if (!trace_on() || terminal.pacing.mode == terminal.traced_pacing_mode) return;
+    terminal.traced_pacing_mode = terminal.pacing.mode;
+    if (terminal.pacing.mode == PacingMode::on) {
+        trace_note("pacing: on, the terminal answers the status query");
+    } else if (terminal.pacing.mode == PacingMode::off) {
+        trace_note(
+            "pacing: off, no answer to the first status query in time; updates go as the line takes them");
+    }
 }
 
 // A palette frame answered this much later than the start's questions repaints too slowly.
@@ -132,7 +168,11 @@ void time_palette_frame(std::int64_t now_ns)
     terminal.palette_frame_waiting = false;
     const std::int64_t slower_by =
         now_ns - terminal.palette_frame_sent_ns - terminal.colours.fence_round_trip_ns;
-    if (slower_by > two_frames_ns && terminal.depth == ColourDepth::palette) terminal_leave_palette_path();
+    if (slower_by > two_frames_ns && terminal.depth == ColourDepth::palette) {
+        trace_note("palette: the first fade frame was answered %.1f ms late; cells from here on",
+                   static_cast<double>(slower_by) / 1e6);
+        terminal_leave_palette_path();
+    }
 }
 
 // The answers to the colour questions of the start write and of the read-back.
@@ -144,6 +184,8 @@ void take_colour_answer(const TerminalAnswer& answer)
     if (step.palette_usable) {
         presenter_set_palette_form(terminal.shown, terminal.colours.palette.form);
         terminal.depth = ColourDepth::palette;
+        trace_note("palette: the terminal's own entries carry the colours, set by %s",
+                   terminal.colours.palette.form == PaletteForm::osc4 ? "OSC 4" : "ESC ] P");
     }
 }
 
@@ -154,10 +196,23 @@ void take_answer(const TerminalAnswer& answer)
         case TerminalAnswerKind::status_fault:  // taken everything all the same
             pacing_answer(terminal.pacing, monotonic_now_ns());
             time_palette_frame(monotonic_now_ns());
+            if (trace_on()) {
+                char meaning[96];
+                std::snprintf(meaning, sizeof meaning, "pacing, round trip %.1f ms, %u still outstanding",
+                              static_cast<double>(terminal.pacing.round_trip_ns) / 1e6,
+                              unsigned{terminal.pacing.outstanding});
+                trace_answer(answer, meaning);
+                trace_pacing_mode();
+            }
             break;
         case TerminalAnswerKind::cursor_position:
-            if (terminal.answer_taker == nullptr || !terminal.answer_taker->take(answer))
+            if (terminal.answer_taker != nullptr && terminal.answer_taker->take(answer)) {
+                trace_answer(answer, "the door's size question: rows;columns");
+            } else if (terminal.charset_asked) {
                 take_charset_answer(answer);
+            } else {
+                trace_answer(answer, "not asked for; ignored");
+            }
             break;
         case TerminalAnswerKind::device_attributes:
             if (answer_names_cterm(answer)) {
@@ -165,11 +220,13 @@ void take_answer(const TerminalAnswer& answer)
                 // SyncTERM takes 24-bit white for "no colour".
                 presenter_set_avoid_pure_white(terminal.shown, true);
             }
+            trace_answer(answer, terminal.cterm ? "a CTerm" : "not a CTerm");
             if (terminal.answer_taker != nullptr) terminal.answer_taker->take(answer);
             take_colour_answer(answer);
             break;
         case TerminalAnswerKind::colour:
         case TerminalAnswerKind::cursor_style:
+            trace_answer(answer, "taken");
             take_colour_answer(answer);
             break;
         case TerminalAnswerKind::none:
@@ -178,6 +235,16 @@ void take_answer(const TerminalAnswer& answer)
 }
 
 constexpr std::size_t key_capacity = sizeof terminal.keys / sizeof terminal.keys[0];
+
+// The keys without a character, by name: what a sysop asks about when a key "did nothing". Typed
+// characters stay out of the trace (the input's record has them, masked).
+void trace_key(std::uint16_t entry)
+{
+    if (!trace_on() || (entry & 0xFF) != 0) return;
+    char name[pc_key_name_max + 1];
+    if (pc_key_name(static_cast<std::uint8_t>(entry >> 8), name) == 0) std::snprintf(name, sizeof name, "?");
+    trace_note("key: %s (0,%u)", name, unsigned{entry} >> 8);
+}
 
 // Parses what was read while keys can wait on this side.
 void parse_input()
@@ -188,6 +255,7 @@ void parse_input()
             key_parser_feed(terminal.parser, terminal.input + used, terminal.input_length - used);
         used += result.consumed;
         if (result.has_key) {
+            trace_key(result.entry);
             terminal.keys[terminal.key_count++] = result.entry;
             terminal.last_key_ns = monotonic_now_ns();
         }
@@ -258,6 +326,7 @@ void read_input()
         if (got > 0) {
             std::size_t length = static_cast<std::size_t>(got);
             if (terminal.telnet) length = from_telnet(terminal.input + terminal.input_length, length);
+            trace_input(terminal.input + terminal.input_length, length);
             terminal.input_length += length;
             terminal.last_input_ns = monotonic_now_ns();
         } else if (got < 0 && errno == EINTR) {
@@ -265,7 +334,7 @@ void read_input()
         } else if (got < 0 && errno == EAGAIN) {
             return;
         } else {
-            terminal_gone();  // end of file or EIO: the link dropped
+            terminal_lose_line();  // end of file or EIO: the link dropped
             return;
         }
     }
@@ -286,7 +355,7 @@ void serve_line(short revents)
     // A hang-up stays readable for ever: what came before it is read, then the link is gone.
     if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
         read_input();
-        if (!terminal.lost) terminal_gone();
+        if (!terminal.lost) terminal_lose_line();
     }
 }
 
@@ -346,6 +415,9 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
     terminal.telnet = false;
     terminal.answer_taker = nullptr;
+    terminal.held = TerminalLoop::Held::no;
+    terminal.frames_held = 0;
+    terminal.traced_pacing_mode = PacingMode::probing;
     terminal.last_key_ns = monotonic_now_ns();
     terminal_set_end_text(presenter_end_line, sizeof presenter_end_line - 1);
     std::uint16_t rows, columns;
@@ -415,6 +487,9 @@ void terminal_ask_charset()
         return;
     if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
     terminal.charset_asked = true;
+    trace_note(
+        "asked: the device attributes, then the character set question (an accented letter on row 2, "
+        "then where the cursor is)");
 }
 
 void terminal_size(std::uint16_t& rows, std::uint16_t& columns)
@@ -446,6 +521,7 @@ void terminal_send_update()
         const ssize_t written = write(line_descriptor(), terminal.update + terminal.update_sent,
                                       terminal.update_length - terminal.update_sent);
         if (written > 0) {
+            trace_output(terminal.update + terminal.update_sent, static_cast<std::size_t>(written));
             terminal.update_sent += static_cast<std::size_t>(written);
             terminal.output_progress_ns = monotonic_now_ns();
         } else if (written < 0 && errno == EINTR) {
@@ -453,7 +529,7 @@ void terminal_send_update()
         } else if (written < 0 && errno == EAGAIN) {
             return;
         } else {
-            terminal_gone();
+            terminal_lose_line();
         }
     }
 }
@@ -468,13 +544,37 @@ bool terminal_add_output(const char* bytes, std::size_t length)
     return true;
 }
 
+// A frame with no update: why, in the trace, when the reason is new.
+static void hold_frame(TerminalLoop::Held why)
+{
+    ++terminal.frames_held;
+    if (!trace_on() || terminal.held == why) return;
+    terminal.held = why;
+    if (why == TerminalLoop::Held::on_its_way) {
+        trace_note(
+            "frame held: the last update is still on its way, %zu bytes of it not yet taken by the line",
+            terminal.update_length - terminal.update_sent);
+    } else {
+        trace_note("frame held: %u status answers outstanding (pacing %s)",
+                   unsigned{terminal.pacing.outstanding},
+                   terminal.pacing.mode == PacingMode::probing ? "probing" : "on");
+    }
+}
+
 void terminal_present()
 {
     if (terminal.lost || pc_display.mode_changes == 0) return;  // the screen as found stays as it is
     terminal_send_update();
-    if (terminal_update_pending()) return;
+    if (terminal_update_pending()) {
+        hold_frame(TerminalLoop::Held::on_its_way);
+        return;
+    }
     pacing_tick(terminal.pacing, monotonic_now_ns());
-    if (!pacing_allows_update(terminal.pacing)) return;
+    trace_pacing_mode();
+    if (!pacing_allows_update(terminal.pacing)) {
+        hold_frame(TerminalLoop::Held::answers);
+        return;
+    }
     terminal_make_update(true);
 }
 
@@ -510,6 +610,7 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
     if (!terminal.lost && !terminal_update_pending()) earliest(pacing_deadline(terminal.pacing));
     timespec timeout{};
     if (deadline_ns >= 0) timeout = time_left(deadline_ns);
+    trace_flush();
     const int ready = ppoll(fds, count, deadline_ns >= 0 ? &timeout : nullptr, nullptr);
     // Signals first: after SIGCONT not another byte of an old update goes out.
     handle_signal_flags();
@@ -526,5 +627,11 @@ void terminal_resize()
 {
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
+    if (trace_on()) {
+        std::uint16_t said_rows, said_columns;
+        const bool said = line_window_size(said_rows, said_columns);
+        trace_note("size: %u rows, %u columns%s", unsigned{rows}, unsigned{columns},
+                   said ? "" : " (the terminal does not say: taken as 24x80)");
+    }
     presenter_resize(terminal.shown, rows, columns);
 }
