@@ -40,6 +40,9 @@ void append_restore(bool end_of_run)
                 sizeof presenter_restore_terminal - 1);
     terminal.update_length += sizeof presenter_restore_terminal - 1;
     terminal.update_length += append_charset_give_back(terminal.update + terminal.update_length);
+    std::memcpy(terminal.update + terminal.update_length, terminal.restore_extra,
+                terminal.restore_extra_length);
+    terminal.update_length += terminal.restore_extra_length;
     if (end_of_run) {
         std::memcpy(terminal.update + terminal.update_length, terminal.end_text, terminal.end_text_length);
         terminal.update_length += terminal.end_text_length;
@@ -90,7 +93,8 @@ void terminal_emergency_give_back()
     }
     if (!terminal.lost) {
         char back[sizeof charset_probe_utf8_switch_back];
-        const ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
+        ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
+        ignored = write(line_descriptor(), terminal.restore_extra, terminal.restore_extra_length);
         (void)ignored;
     }
     line_emergency_restore(true);
