@@ -31,6 +31,7 @@ done <<'CASES'
 zykeapp-session|tty -s; then|tty -s;
 zykeapp-session|cd "$dir"|cd /
 zykeapp-session|chmod 750|chmod 755
+zykeapp-session|"$zykeapp" --idle-limit="$idle_limit"|"$zykeapp"
 zykeapp-door|"$drop"|"$1"
 zykeapp-door|mktemp -d|mktemp -du
 sshd-zykeapp.conf|ForceCommand|ForcedCommand

@@ -26,6 +26,7 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
+const top = path.resolve(here, '..', '..');
 const modules = requiredEnvironment('ZYKE_WEB_MODULES');
 const puppeteer = createRequire(path.join(modules, 'package.json'))('puppeteer-core');
 
@@ -220,6 +221,11 @@ function fail(message) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// A deploy/ file as the board installs it, with the board's own paths and names made the test's.
+function siteCopy(name, destination, replacements) {
+  execFileSync('sh', [path.join(top, 'tools', 'site_copy'), path.join(top, 'deploy', name), destination, ...replacements]);
+}
+
 function temporaryDirectory(prefix) {
   const directory = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
   cleanups.push(() => fs.rmSync(directory, { recursive: true, force: true }));
@@ -263,18 +269,14 @@ function startProcess(command, args, environment) {
 async function startWetty() {
   const applications = temporaryDirectory('zyke-web-applications-');
   const session = path.join(temporaryDirectory('zyke-web-session-'), 'zykeapp-session');
-  const top = path.resolve(here, '..', '..');
-  execFileSync('sh', [
-    path.join(top, 'tools', 'site_copy'),
-    path.join(top, 'deploy', 'zykeapp-session'),
-    session,
+  siteCopy('zykeapp-session', session, [
     '/var/lib/zykeapp/applications',
     applications,
     'zykeapp=/usr/bin/zykeapp',
     `zykeapp=${requiredEnvironment('ZYKEAPP')}`,
   ]);
   const port = await freeLoopbackPort();
-  const base = '/wetty';
+  const base = '/apply';
   const environment = {
     ...process.env,
     LANG: 'C.UTF-8',
@@ -297,7 +299,7 @@ async function startWetty() {
     environment.PATH = `${bin}:${environment.PATH}`;
   }
   const wetty = startProcess(process.execPath, args, environment);
-  const url = `http://127.0.0.1:${port}${base}`;
+  let url = `http://127.0.0.1:${port}${base}`;
   const deadline = Date.now() + screenTimeoutMs;
   for (;;) {
     if (wetty.child.exitCode !== null) fail(`WeTTY ended at start:\n${wetty.output()}`);
@@ -310,10 +312,17 @@ async function startWetty() {
     if (Date.now() > deadline) fail(`WeTTY did not answer on ${url}:\n${wetty.output()}`);
     await sleep(100);
   }
-  if (options['relay-rate'] === undefined) return { url, applications, wetty };
+  const nginx = await startNginx(port);
+  let front = port;
+  if (nginx !== null) {
+    front = nginx.port;
+    url = `https://127.0.0.1:${front}${base}`;
+    console.log(`the page through deploy/nginx-apply.conf: ${url}`);
+  }
+  if (options['relay-rate'] === undefined) return { url, applications, wetty, nginx };
   const relay = startProcess(
     requiredEnvironment('ZYKE_RATE_RELAY'),
-    ['--to', String(port), '--rate', options['relay-rate']],
+    ['--to', String(front), '--rate', options['relay-rate']],
     process.env,
   );
   let relayPort = null;
@@ -323,7 +332,71 @@ async function startWetty() {
     if (Date.now() > deadline) fail('the relay never said its port');
     await sleep(20);
   }
-  return { url: `http://127.0.0.1:${relayPort}${base}`, applications, wetty };
+  return { url: url.replace(`:${front}/`, `:${relayPort}/`), applications, wetty, nginx };
+}
+
+// The board's nginx site (deploy/nginx-apply.conf) in front of this WeTTY, on a loopback port of
+// its own with a certificate made for the run: the page as applicants get it, with the script
+// that fits the form added to it. Null when nginx is not installed; the test then adds that
+// script to the page itself.
+async function startNginx(wettyPort) {
+  const nginx = '/usr/sbin/nginx';
+  if (!fs.existsSync(nginx)) return null;
+  const directory = temporaryDirectory('zyke-web-nginx-');
+  fs.chmodSync(directory, 0o755); // nginx's workers run as nobody when it starts as root
+  for (const folder of ['ssl', 'temp']) fs.mkdirSync(path.join(directory, folder), { mode: 0o755 });
+  execFileSync('openssl', [
+    'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=board.example',
+    '-keyout', path.join(directory, 'ssl', 'privkey.pem'),
+    '-out', path.join(directory, 'ssl', 'fullchain.pem'),
+  ], { stdio: 'ignore' });
+  fs.copyFileSync(path.join(top, 'deploy', 'wetty-fit.js'), path.join(directory, 'wetty-fit.js'));
+  const port = await freeLoopbackPort();
+  siteCopy('nginx-apply.conf', path.join(directory, 'site'), [
+    'listen 443 ssl;', `listen 127.0.0.1:${port} ssl;`,
+    '/etc/ssl/board.example/', `${directory}/ssl/`,
+    'http://127.0.0.1:3000', `http://127.0.0.1:${wettyPort}`,
+    '/usr/local/share/zykeapp/wetty-fit.js', path.join(directory, 'wetty-fit.js'),
+  ]);
+  const temp = path.join(directory, 'temp');
+  fs.writeFileSync(
+    path.join(directory, 'nginx.conf'),
+    [
+      `pid ${directory}/nginx.pid;`,
+      'events {}',
+      'http {',
+      '    access_log off;',
+      ...['client_body', 'proxy', 'fastcgi', 'uwsgi', 'scgi'].map((kind) => `    ${kind}_temp_path ${temp};`),
+      `    include ${directory}/site;`,
+      '}',
+      '',
+    ].join('\n'),
+  );
+  const log = path.join(directory, 'error.log');
+  const server = startProcess(
+    nginx,
+    ['-p', directory, '-c', path.join(directory, 'nginx.conf'), '-e', log, '-g', 'daemon off;'],
+    process.env,
+  );
+  const deadline = Date.now() + screenTimeoutMs;
+  while (!(await listening(port))) {
+    if (server.child.exitCode !== null || Date.now() > deadline) {
+      fail(`nginx did not start:\n${server.output()}${fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : ''}`);
+    }
+    await sleep(50);
+  }
+  return { port, server };
+}
+
+function listening(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
 }
 
 async function startBrowser() {
@@ -340,6 +413,8 @@ async function startBrowser() {
   ];
   // Chromium's sandbox refuses to start as root; as anyone else it stays on.
   if (process.getuid() === 0) args.push('--no-sandbox');
+  // nginx's certificate is made for the run.
+  if (options.url === undefined) args.push('--ignore-certificate-errors');
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     ignoreDefaultArgs: true,
@@ -469,23 +544,49 @@ async function checkFilledForm(page, state) {
 
 // ---------------------------------------------------------------------------------------------
 
+// What a 1366x768 laptop's browser shows of a page, below its tabs and address bar and above the
+// desktop's panel; and a smaller window still.
+const laptopWindow = { width: 1366, height: 657 };
+const smallerWindow = { width: 900, height: 480 };
+const fitsTheForm = (state) => state !== null && state.cols >= 80 && state.rows.length >= 50;
+
 async function run() {
   const server =
     options.url !== undefined ? { url: options.url, applications: options.applications } : await startWetty();
   const before = new Set(fs.readdirSync(server.applications));
   const browser = await startBrowser();
   const page = (await browser.pages())[0] ?? (await browser.newPage());
-  // Room for an 80x50 terminal in xterm.js's 14-pixel font, and not much more.
-  await page.setViewport({ width: 656, height: 822 });
+  await page.setViewport(laptopWindow);
+  if (options.url === undefined && server.nginx === null) {
+    console.log('no nginx here: the test adds deploy/wetty-fit.js to the page itself');
+    await page.evaluateOnNewDocument(fs.readFileSync(path.join(top, 'deploy', 'wetty-fit.js'), 'utf8'));
+  }
   const cdp = await page.createCDPSession();
 
   try {
     await page.goto(server.url, { waitUntil: 'load' });
     let state = await waitForScreen(page, 'the intro', introShown);
-    if (state.cols < 80 || state.rows.length < 50) {
+    if (!fitsTheForm(state)) {
       fail(`the page's terminal is ${state.cols}x${state.rows.length}, smaller than the form's 80x50`);
     }
-    console.log(`intro shown on a ${state.cols}x${state.rows.length} terminal in the page`);
+    const fontSize = () => page.evaluate(() => document.documentElement.dataset.zykeFontSize);
+    console.log(`intro shown on a ${state.cols}x${state.rows.length} terminal in the page, font ${await fontSize()}px`);
+    // A smaller window: the page chooses a smaller font, and the whole screen still shows.
+    const laptopFont = await fontSize();
+    const resizeTo = async (window, what) => {
+      const before = await fontSize();
+      await page.setViewport(window);
+      const deadline = Date.now() + screenTimeoutMs;
+      while ((await fontSize()) === before) {
+        if (Date.now() > deadline) fail(`the font stayed ${before}px in ${what}`);
+        await sleep(50);
+      }
+      const s = await waitForScreen(page, `the intro on 80x50 in ${what}`, (s) => fitsTheForm(s) && introShown(s));
+      console.log(`${what}, ${window.width}x${window.height}: ${s.cols}x${s.rows.length}, font ${await fontSize()}px`);
+    };
+    await resizeTo(smallerWindow, 'a smaller window');
+    await resizeTo(laptopWindow, 'the first window again');
+    if ((await fontSize()) !== laptopFont) fail(`the font is ${await fontSize()}px, not ${laptopFont}px as before`);
 
     await pressAndTime(page, cdp, key('Space'), 'intro -> form', formTexts, [40, 4]);
     await waitForScreen(page, 'the form waiting on the handle', (s) => formShown(s) && cursorAt(s, 40, 4));
