@@ -49,18 +49,27 @@ void append_restore(bool end_of_run)
     }
 }
 
-// Answers still on their way would reach the shell, which echoes them: the ones outstanding are
-// waited for (about one round trip, and no later than the deadline).
+// Answers still on their way would reach the shell, whose terminal driver echoes them. A
+// terminal that answers is waited for until every question it was asked is answered, up to the
+// deadline: how long the last answers take is not known from the round trips measured before (the
+// last update may be the largest, and a link's buffers fill). One that has not answered yet may
+// only be slow: it gets about one round trip. What comes meanwhile is taken out of the input.
 void wait_for_outstanding_answers(std::int64_t deadline_ns)
 {
     const std::int64_t after_restore = monotonic_now_ns();
-    std::int64_t answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
-    if (terminal.charset_asked && answers_until < after_restore + charset_answer_wait_ns) {
-        answers_until = after_restore + charset_answer_wait_ns;
+    std::int64_t answers_until = deadline_ns;
+    if (terminal.pacing.mode != PacingMode::on) {
+        answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
+        if (terminal.charset_asked && answers_until < after_restore + charset_answer_wait_ns) {
+            answers_until = after_restore + charset_answer_wait_ns;
+        }
+        if (answers_until > deadline_ns) answers_until = deadline_ns;
     }
-    if (answers_until > deadline_ns) answers_until = deadline_ns;
-    while ((terminal.pacing.outstanding != 0 || terminal.charset_asked) && !terminal.lost &&
-           monotonic_now_ns() < answers_until) {
+    const auto unanswered = [] {
+        return terminal.pacing.outstanding != 0 || terminal.charset_asked ||
+               (terminal.answer_taker != nullptr && terminal.answer_taker->due());
+    };
+    while (unanswered() && !terminal.lost && monotonic_now_ns() < answers_until) {
         terminal_wait_on_line(answers_until);
     }
 }
