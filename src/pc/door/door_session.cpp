@@ -85,9 +85,9 @@ const TerminalAnswerTaker answer_taker{take_answer, answer_due};
 
 }  // namespace
 
-void door_attach_socket()
+bool door_attach_socket()
 {
-    line_attach(door_settings.socket, 25, 80);
+    return line_attach(door_settings.socket, 25, 80);
 }
 
 void door_refuse_plain_ascii()

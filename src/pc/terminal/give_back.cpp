@@ -134,6 +134,7 @@ void terminal_suspend()
 {
     trace_note("suspend: stopped from outside; the terminal is given back");
     terminal_give_back(monotonic_now_ns() + suspend_budget_ns, false, false);
+    // Stopped all the same if the settings would not go back: the stop was asked for from outside.
     line_restore_mode();
     raise(SIGSTOP);
 }
@@ -147,7 +148,11 @@ void terminal_resume()
     trace_note("continue: raw mode again and a full redraw");
     terminal_cut_update();
     pacing_forget(terminal.pacing);
-    line_enter_raw_mode();
+    // A terminal that no longer takes raw mode would echo the keys and wait for lines.
+    if (!line_enter_raw_mode()) {
+        terminal_lose_line();
+        return;
+    }
     terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
     if (terminal.utf8_switched)
         terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1);

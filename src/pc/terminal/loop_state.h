@@ -64,6 +64,9 @@ struct TerminalLoop {
 
 extern TerminalLoop terminal;
 
+// The line went away, or can no longer be used: nothing more is read or written, and the run
+// ends as at a hang-up.
+void terminal_lose_line();
 // Makes an update from the display and starts sending it; with_query adds pacing's question.
 void terminal_make_update(bool with_query);
 // What is not yet sent of the update goes no further than the end of the sequence or character
