@@ -42,6 +42,9 @@ void append_restore(bool end_of_run)
                 sizeof presenter_restore_terminal - 1);
     terminal.update_length += sizeof presenter_restore_terminal - 1;
     terminal.update_length += append_charset_give_back(terminal.update + terminal.update_length);
+    std::memcpy(terminal.update + terminal.update_length, terminal.restore_extra,
+                terminal.restore_extra_length);
+    terminal.update_length += terminal.restore_extra_length;
     // The colours and the cursor's shape, whether or not the last frame got out.
     std::size_t colours_length = 0;
     const char* colours = colour_give_back(terminal.colours, colours_length);
@@ -108,7 +111,8 @@ void terminal_emergency_give_back()
     }
     if (!terminal.lost) {
         char back[sizeof charset_probe_utf8_switch_back];
-        const ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
+        ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
+        ignored = write(line_descriptor(), terminal.restore_extra, terminal.restore_extra_length);
         (void)ignored;
     }
     std::size_t length = 0;

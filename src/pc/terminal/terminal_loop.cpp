@@ -415,6 +415,7 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
     terminal.telnet = false;
     terminal.answer_taker = nullptr;
+    terminal.restore_extra_length = 0;
     terminal.held = TerminalLoop::Held::no;
     terminal.frames_held = 0;
     terminal.traced_pacing_mode = PacingMode::probing;
@@ -468,6 +469,13 @@ std::int64_t terminal_stalled_since_ns()
     if (terminal.lost || !terminal_update_pending()) return -1;
     return terminal.last_input_ns > terminal.output_progress_ns ? terminal.last_input_ns
                                                                 : terminal.output_progress_ns;
+}
+
+void terminal_set_restore_extra(const char* text, std::size_t length)
+{
+    if (length > sizeof terminal.restore_extra) length = sizeof terminal.restore_extra;
+    std::memcpy(terminal.restore_extra, text, length);
+    terminal.restore_extra_length = length;
 }
 
 void terminal_set_end_text(const char* text, std::size_t length)
