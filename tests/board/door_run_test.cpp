@@ -175,14 +175,15 @@ TEST(StdioDoor, HangUpEndsTheRunAndLeavesNoProcess)
 
 // A caller connected to a socket board: the door is started on the accepted connection.
 struct SocketCall {
-    explicit SocketCall(DropFile drop = {}, bool answer_queries = true)
-        : board(folder.path(), drop), app(caller_options(board.port(), answer_queries))
+    explicit SocketCall(DropFile drop = {}, bool answer_queries = true, int rows = 50)
+        : board(folder.path(), drop), app(caller_options(board.port(), answer_queries, rows))
     {
         started = board.answer_call();
     }
-    static PtyOptions caller_options(int port, bool answer_queries)
+    static PtyOptions caller_options(int port, bool answer_queries, int rows)
     {
         PtyOptions options;
+        options.rows = rows;
         options.connect_port = port;
         options.screen_cp437 = true;
         if (!answer_queries) options.replies = PtyOptions::Replies::never;
@@ -233,6 +234,52 @@ TEST(SocketDoor, ASilentTerminalIsTakenAs80x25)
     EXPECT_TRUE(colour_is_ansi(cell_at(app.screen(), 29, 4).foreground));
     app.close_master();
     EXPECT_EQ(call.board.wait_exit(), exited_with(255));
+}
+
+// SyncTERM's status row leaves the host 24 rows of its 80x25 mode (49 of 80x50): the door hides
+// it (DECSSDT 0) to have the whole mode, and shows it again at the end. Other terminals, and a
+// CTerm whose rows are a whole mode, are left as they are. The test terminal has no status row,
+// so it records the two sequences as ones it did not act on.
+TEST(SocketDoor, ACtermsStatusRowIsHiddenWhileTheDoorRuns)
+{
+    struct Case {
+        const char* what;
+        int rows;
+        bool cterm;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"a CTerm in 80x25 with its status row", 24, true, true},
+        {"a CTerm in 80x50 with its status row", 49, true, true},
+        {"a CTerm without one", 25, true, false},
+        {"another terminal of 24 rows", 24, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SocketCall call({}, true, c.rows);
+        ASSERT_TRUE(call.started);
+        PtySession& app = call.app;
+        if (c.cterm) app.send(cterm_device_attributes);
+        // Wherever the window puts it: a 24-row terminal that keeps its status row shows a part.
+        ASSERT_TRUE(app.wait_until(
+            [](const VtermScreen& s) {
+                for (const std::string& line : s.lines()) {
+                    if (line.find("ZyKE Productions Membership Application") != std::string::npos)
+                        return true;
+                }
+                return false;
+            },
+            "the intro", 5s));
+        app.send("\x03");
+        EXPECT_EQ(call.board.wait_exit(), exited_with(255));
+        app.pump(100ms);
+        std::vector<std::string> status_rows;
+        for (const std::string& sequence : app.screen().unhandled()) {
+            if (sequence.find("$ ~") != std::string::npos) status_rows.push_back(sequence);
+        }
+        const std::vector<std::string> hidden_then_shown = {"CSI 0 $ ~", "CSI 1 $ ~"};
+        EXPECT_EQ(status_rows, c.hidden ? hidden_then_shown : std::vector<std::string>{});
+    }
 }
 
 // Ctrl-C on a socket is the break key, as on a terminal: "^C" and status 255.

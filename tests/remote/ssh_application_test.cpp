@@ -24,92 +24,12 @@
 #include <vector>
 
 #include "e2e/app_screen.h"
+#include "remote/ssh_link.h"
 #include "support/link_session.h"
-#include "support/site_copy.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-std::string read_whole(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// A value from sshd_up.sh's NAME=VALUE lines.
-std::string value_of(const std::string& settings, const std::string& name)
-{
-    const std::size_t at = settings.find(name + "=");
-    if (at == std::string::npos) return "";
-    const std::size_t start = at + name.size() + 1;
-    return settings.substr(start, settings.find('\n', start) - start);
-}
-
-// Our own sshd and a relay in front of it, stopped with everything they serve at the end.
-class SshLink {
-public:
-    // include: settings read after the server's own.
-    SshLink(const std::string& directory, const std::string& include) : directory_(directory)
-    {
-        const std::string up = std::string(ZYKE_REMOTE_SCRIPTS) + "/sshd_up.sh " + directory_ + "/sshd " +
-                               include + " >" + directory_ + "/sshd_up.log 2>&1";
-        const int status = std::system(up.c_str());
-        sshd_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (sshd_status_ != 0) return;
-        const std::string settings = read_whole(directory_ + "/sshd/sshd.env");
-        ssh_config_ = value_of(settings, "SSH_CONFIG");
-
-        const std::string port_file = directory_ + "/relay.port";
-        const std::string server_port = value_of(settings, "SSHD_PORT");
-        relay_ = fork();
-        if (relay_ == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            execl(ZYKE_RATE_RELAY, ZYKE_RATE_RELAY, "--to", server_port.c_str(), "--rate", "262144",
-                  "--port-file", port_file.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int tries = 0; tries < 500 && relay_port_.empty(); ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            relay_port_ = read_whole(port_file);
-            while (!relay_port_.empty() && relay_port_.back() == '\n') relay_port_.pop_back();
-        }
-    }
-    ~SshLink()
-    {
-        if (relay_ > 0) {
-            kill(relay_, SIGTERM);
-            waitpid(relay_, nullptr, 0);
-        }
-        const std::string down = std::string(ZYKE_REMOTE_SCRIPTS) + "/sshd_down.sh " + directory_ + "/sshd";
-        if (std::system(down.c_str()) != 0) ADD_FAILURE() << "sshd_down.sh failed";
-    }
-    int sshd_status() const
-    {
-        return sshd_status_;
-    }
-    std::string log() const
-    {
-        return read_whole(directory_ + "/sshd_up.log") + read_whole(directory_ + "/sshd/sshd.log");
-    }
-    // ssh -tt through the relay, running the command on the server's side.
-    std::vector<std::string> command(const std::string& remote) const
-    {
-        return {"ssh", "-F", ssh_config_, "-p", relay_port_, "-tt", "zyke-trial", remote};
-    }
-    bool relay_listens() const
-    {
-        return !relay_port_.empty();
-    }
-
-private:
-    std::string directory_;
-    int sshd_status_ = -1;
-    std::string ssh_config_;
-    std::string relay_port_;
-    pid_t relay_ = -1;
-};
 
 void append_slot(std::string& record, std::size_t capacity, const std::string& characters)
 {
@@ -136,22 +56,10 @@ std::string connection_directory(const std::string& applications)
 TEST(SshApplication, WholeApplicationOverASlowLinkStoresTheRecordByteForByte)
 {
     TemporaryDirectory directory;
-    // The board's account is the test's user; its records go in the test's directory. The trial
-    // logs in by key: the empty password the board's account has is no part of it, and a real
-    // account's password must not open this sshd.
     const std::string applications = directory.path() + "/applications";
     ASSERT_EQ(mkdir(applications.c_str(), 0700), 0);
-    const std::string session = directory.path() + "/zykeapp-session";
-    ASSERT_TRUE(site_copy("zykeapp-session", session,
-                          {{"/var/lib/zykeapp/applications", applications},
-                           {"zykeapp=/usr/bin/zykeapp", "zykeapp=" + program_under_test()}}));
-    const passwd* user = getpwuid(getuid());
-    ASSERT_NE(user, nullptr);
-    const std::string include = directory.path() + "/zykeapp.conf";
-    ASSERT_TRUE(site_copy("sshd-zykeapp.conf", include,
-                          {{"Match User apply", "Match User "s + user->pw_name},
-                           {"/usr/local/sbin/zykeapp-session", session},
-                           {"PermitEmptyPasswords yes", "PermitEmptyPasswords no"}}));
+    const std::string include = make_ssh_recipe(directory.path(), applications, {});
+    ASSERT_NE(include, "");
     SshLink ssh(directory.path(), include);
     if (ssh.sshd_status() == 77) GTEST_SKIP() << "sshd cannot be installed here: " << ssh.log();
     ASSERT_EQ(ssh.sshd_status(), 0) << ssh.log();

@@ -148,7 +148,10 @@ FadeTrial run_fade_trial(const LinkOptions& options)
         return trial;
     }
     link.send(" ");
+    const Clock::time_point last_key = Clock::now();
     trial.end = link.wait_exit(60s);
+    trial.seconds_to_end = std::chrono::duration<double>(Clock::now() - last_key).count();
+    trial.lines_at_end = link.screen().lines();
     trial.answer_bytes = link.answers_sent();
     trial.colours_left = colours_not_given_back(link.screen());
     return trial;

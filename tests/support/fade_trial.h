@@ -27,8 +27,10 @@ struct FadeTrial {
     std::string error;  // empty when every step came
     ScreenChange intro_to_form;
     ScreenChange form_to_upload;
-    std::size_t answer_bytes = 0;  // what the terminal answered, in bytes
-    ProcessEnd end;                // after a key on the upload screen: the credits and the end
+    std::size_t answer_bytes = 0;           // what the terminal answered, in bytes
+    ProcessEnd end;                         // after a key on the upload screen: the credits and the end
+    double seconds_to_end = 0;              // from that key to the end
+    std::vector<std::string> lines_at_end;  // the far terminal's screen, row by row, after the end
     // What the end left of the program's colours in the terminal (colours_not_given_back).
     std::string colours_left;
 };

@@ -369,7 +369,7 @@ TEST_F(TerminalLoopTest, ContinuingAfterAStopRedrawsWithoutTheRestOfTheOldUpdate
     ASSERT_TRUE(terminal_update_pending());
     const std::size_t sent_before = read_far_end().size();
 
-    signals_install();
+    ASSERT_TRUE(signals_install());
     raise(SIGCONT);  // as after a stop from outside, in the middle of the update
     let_loop_read();
     signals_restore();

@@ -40,24 +40,36 @@ void append_restore(bool end_of_run)
                 sizeof presenter_restore_terminal - 1);
     terminal.update_length += sizeof presenter_restore_terminal - 1;
     terminal.update_length += append_charset_give_back(terminal.update + terminal.update_length);
+    std::memcpy(terminal.update + terminal.update_length, terminal.restore_extra,
+                terminal.restore_extra_length);
+    terminal.update_length += terminal.restore_extra_length;
     if (end_of_run) {
         std::memcpy(terminal.update + terminal.update_length, terminal.end_text, terminal.end_text_length);
         terminal.update_length += terminal.end_text_length;
     }
 }
 
-// Answers still on their way would reach the shell, which echoes them: the ones outstanding are
-// waited for (about one round trip, and no later than the deadline).
+// Answers still on their way would reach the shell, whose terminal driver echoes them. A
+// terminal that answers is waited for until every question it was asked is answered, up to the
+// deadline: how long the last answers take is not known from the round trips measured before (the
+// last update may be the largest, and a link's buffers fill). One that has not answered yet may
+// only be slow: it gets about one round trip. What comes meanwhile is taken out of the input.
 void wait_for_outstanding_answers(std::int64_t deadline_ns)
 {
     const std::int64_t after_restore = monotonic_now_ns();
-    std::int64_t answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
-    if (terminal.charset_asked && answers_until < after_restore + charset_answer_wait_ns) {
-        answers_until = after_restore + charset_answer_wait_ns;
+    std::int64_t answers_until = deadline_ns;
+    if (terminal.pacing.mode != PacingMode::on) {
+        answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
+        if (terminal.charset_asked && answers_until < after_restore + charset_answer_wait_ns) {
+            answers_until = after_restore + charset_answer_wait_ns;
+        }
+        if (answers_until > deadline_ns) answers_until = deadline_ns;
     }
-    if (answers_until > deadline_ns) answers_until = deadline_ns;
-    while ((terminal.pacing.outstanding != 0 || terminal.charset_asked) && !terminal.lost &&
-           monotonic_now_ns() < answers_until) {
+    const auto unanswered = [] {
+        return terminal.pacing.outstanding != 0 || terminal.charset_asked ||
+               (terminal.answer_taker != nullptr && terminal.answer_taker->due());
+    };
+    while (unanswered() && !terminal.lost && monotonic_now_ns() < answers_until) {
         terminal_wait_on_line(answers_until);
     }
 }
@@ -90,7 +102,8 @@ void terminal_emergency_give_back()
     }
     if (!terminal.lost) {
         char back[sizeof charset_probe_utf8_switch_back];
-        const ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
+        ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
+        ignored = write(line_descriptor(), terminal.restore_extra, terminal.restore_extra_length);
         (void)ignored;
     }
     line_emergency_restore(true);
@@ -121,6 +134,7 @@ void terminal_suspend()
 {
     trace_note("suspend: stopped from outside; the terminal is given back");
     terminal_give_back(monotonic_now_ns() + suspend_budget_ns, false, false);
+    // Stopped all the same if the settings would not go back: the stop was asked for from outside.
     line_restore_mode();
     raise(SIGSTOP);
 }
@@ -134,7 +148,11 @@ void terminal_resume()
     trace_note("continue: raw mode again and a full redraw");
     terminal_cut_update();
     pacing_forget(terminal.pacing);
-    line_enter_raw_mode();
+    // A terminal that no longer takes raw mode would echo the keys and wait for lines.
+    if (!line_enter_raw_mode()) {
+        terminal_lose_line();
+        return;
+    }
     terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
     if (terminal.utf8_switched)
         terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1);

@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "pc/terminal/presenter.h"
 
 namespace {
@@ -20,11 +22,24 @@ struct Line {
 
 Line line;
 
-void make_non_blocking()
+bool make_non_blocking(int descriptor)
 {
-    line.original_flags = fcntl(line.descriptor, F_GETFL);
+    line.original_flags = fcntl(descriptor, F_GETFL);
     // Our own open file description for /dev/tty: non-blocking here leaves the shell's alone.
-    fcntl(line.descriptor, F_SETFL, line.original_flags | O_NONBLOCK);
+    return line.original_flags != -1 && fcntl(descriptor, F_SETFL, line.original_flags | O_NONBLOCK) == 0;
+}
+
+// tcsetattr succeeds when the terminal took any one of the settings: the rest are compared.
+bool took_mode(const termios& wanted)
+{
+    termios now{};
+    if (tcgetattr(line.descriptor, &now) != 0) return false;
+    const bool same = now.c_iflag == wanted.c_iflag && now.c_oflag == wanted.c_oflag &&
+                      now.c_cflag == wanted.c_cflag && now.c_lflag == wanted.c_lflag &&
+                      now.c_cc[VMIN] == wanted.c_cc[VMIN] && now.c_cc[VTIME] == wanted.c_cc[VTIME] &&
+                      now.c_cc[VINTR] == wanted.c_cc[VINTR];
+    if (!same) errno = EINVAL;
+    return same;
 }
 
 }  // namespace
@@ -33,29 +48,40 @@ bool line_open_terminal()
 {
     line = Line{};
     const int descriptor = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    if (tcgetattr(descriptor, &line.original_mode) != 0) {
+    return descriptor >= 0 && line_take_terminal(descriptor);
+}
+
+bool line_take_terminal(int descriptor)
+{
+    line = Line{};
+    if (tcgetattr(descriptor, &line.original_mode) != 0 || !make_non_blocking(descriptor)) {
+        const int saved_errno = errno;
         close(descriptor);
+        line = Line{};
+        errno = saved_errno;
         return false;
     }
     line.descriptor = descriptor;
     line.terminal = true;
-    make_non_blocking();
     return true;
 }
 
-void line_attach(int descriptor, std::uint16_t rows, std::uint16_t columns)
+bool line_attach(int descriptor, std::uint16_t rows, std::uint16_t columns)
 {
     line = Line{};
+    if (!make_non_blocking(descriptor)) {
+        line = Line{};
+        return false;
+    }
     line.descriptor = descriptor;
     line.attached_rows = rows;
     line.attached_columns = columns;
-    make_non_blocking();
+    return true;
 }
 
-void line_enter_raw_mode()
+bool line_enter_raw_mode()
 {
-    if (!line.terminal) return;
+    if (!line.terminal) return true;
     termios raw = line.original_mode;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
                                           IXOFF | IXANY);
@@ -72,12 +98,13 @@ void line_enter_raw_mode()
     raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(line.descriptor, TCSANOW, &raw);
+    return tcsetattr(line.descriptor, TCSANOW, &raw) == 0 && took_mode(raw);
 }
 
-void line_restore_mode()
+bool line_restore_mode()
 {
-    if (line.terminal) tcsetattr(line.descriptor, TCSANOW, &line.original_mode);
+    if (!line.terminal) return true;
+    return tcsetattr(line.descriptor, TCSANOW, &line.original_mode) == 0 && took_mode(line.original_mode);
 }
 
 void line_discard_input()

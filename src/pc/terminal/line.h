@@ -8,19 +8,28 @@
 
 #include <cstdint>
 
-// Opens /dev/tty and remembers its settings. False when there is no controlling terminal.
+// Every call that sets the line up says whether it worked; on false, errno says why.
+//
+// Opens /dev/tty and takes it as the line. False when there is no controlling terminal, or
+// line_take_terminal fails on it.
 bool line_open_terminal();
+// Takes an open terminal as the line: its settings are remembered, and it is made non-blocking.
+// line_close() closes it. False, with the line left unused and the descriptor closed, when its
+// settings cannot be read or its mode changed.
+bool line_take_terminal(int descriptor);
 // Takes an open descriptor as the line (not a terminal: raw mode does not apply), with the size
 // of the terminal at its far end as told some other way (0 rows: not known). line_close() gives
-// its blocking mode back; the descriptor stays open for its owner.
-void line_attach(int descriptor, std::uint16_t rows, std::uint16_t columns);
+// its blocking mode back; the descriptor stays open for its owner. False when it cannot be made
+// non-blocking.
+bool line_attach(int descriptor, std::uint16_t rows, std::uint16_t columns);
 
 // Raw mode as the keyboard needs it (again after SIGCONT). Nothing on a line that is no terminal.
-void line_enter_raw_mode();
+// The settings are read back: false unless the terminal took every one of them.
+bool line_enter_raw_mode();
 // The settings as found, at once (TCSANOW: the program's own output has been sent already).
-void line_restore_mode();
+bool line_restore_mode();
 // Throws away what the far end sent and nobody read (TCIFLUSH), so that nothing meant for the
-// program lands at the shell prompt after it.
+// program lands at the shell prompt after it. Where that fails there is nothing more to do.
 void line_discard_input();
 void line_close();
 

@@ -26,7 +26,7 @@ struct TerminalLoop {
 
     // The update on its way, and after the reserve the room that the restore always has.
     char update[terminal_output_limit + sizeof presenter_restore_terminal +
-                sizeof charset_probe_utf8_switch_back + terminal_end_text_max];
+                sizeof charset_probe_utf8_switch_back + terminal_restore_extra_max + terminal_end_text_max];
     std::size_t update_length;
     std::size_t update_sent;
     std::int64_t output_progress_ns;  // when the line last took a byte, or output began to wait
@@ -53,6 +53,8 @@ struct TerminalLoop {
     std::int64_t last_key_ns;
     char end_text[terminal_end_text_max];
     std::size_t end_text_length;
+    char restore_extra[terminal_restore_extra_max];
+    std::size_t restore_extra_length;
 
     // For the trace: why frames are held, and how many since the last update went out.
     enum class Held : std::uint8_t { no, on_its_way, answers } held;
@@ -62,6 +64,9 @@ struct TerminalLoop {
 
 extern TerminalLoop terminal;
 
+// The line went away, or can no longer be used: nothing more is read or written, and the run
+// ends as at a hang-up.
+void terminal_lose_line();
 // Makes an update from the display and starts sending it; with_query adds pacing's question.
 void terminal_make_update(bool with_query);
 // What is not yet sent of the update goes no further than the end of the sequence or character

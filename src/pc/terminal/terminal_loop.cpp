@@ -23,15 +23,15 @@
 
 TerminalLoop terminal;
 
-namespace {
-
-void terminal_gone()
+void terminal_lose_line()
 {
     trace_note("end: the line went away (end of file, an error or a hang-up)");
     terminal.lost = true;
     terminal.update_length = terminal.update_sent = 0;
     pc_signal_os_break();
 }
+
+namespace {
 
 // Appends to the update; the caller has made sure of the room (twice the length on telnet).
 void append_output(const char* bytes, std::size_t length)
@@ -273,7 +273,7 @@ void read_input()
         } else if (got < 0 && errno == EAGAIN) {
             return;
         } else {
-            terminal_gone();  // end of file or EIO: the link dropped
+            terminal_lose_line();  // end of file or EIO: the link dropped
             return;
         }
     }
@@ -294,7 +294,7 @@ void serve_line(short revents)
     // A hang-up stays readable for ever: what came before it is read, then the link is gone.
     if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
         read_input();
-        if (!terminal.lost) terminal_gone();
+        if (!terminal.lost) terminal_lose_line();
     }
 }
 
@@ -348,6 +348,7 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
     terminal.telnet = false;
     terminal.answer_taker = nullptr;
+    terminal.restore_extra_length = 0;
     terminal.held = TerminalLoop::Held::no;
     terminal.frames_held = 0;
     terminal.traced_pacing_mode = PacingMode::probing;
@@ -384,6 +385,13 @@ std::int64_t terminal_stalled_since_ns()
     if (terminal.lost || !terminal_update_pending()) return -1;
     return terminal.last_input_ns > terminal.output_progress_ns ? terminal.last_input_ns
                                                                 : terminal.output_progress_ns;
+}
+
+void terminal_set_restore_extra(const char* text, std::size_t length)
+{
+    if (length > sizeof terminal.restore_extra) length = sizeof terminal.restore_extra;
+    std::memcpy(terminal.restore_extra, text, length);
+    terminal.restore_extra_length = length;
 }
 
 void terminal_set_end_text(const char* text, std::size_t length)
@@ -445,7 +453,7 @@ void terminal_send_update()
         } else if (written < 0 && errno == EAGAIN) {
             return;
         } else {
-            terminal_gone();
+            terminal_lose_line();
         }
     }
 }

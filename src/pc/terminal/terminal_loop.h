@@ -72,6 +72,10 @@ std::int64_t terminal_stalled_since_ns();
 // terminal_end_text_max bytes).
 inline constexpr std::size_t terminal_end_text_max = 64;
 void terminal_set_end_text(const char* text, std::size_t length);
+// What every end (a suspend and a fatal signal included) writes after the restore, for what a
+// door took over beyond the presenter's own (at most terminal_restore_extra_max bytes).
+inline constexpr std::size_t terminal_restore_extra_max = 16;
+void terminal_set_restore_extra(const char* text, std::size_t length);
 
 // Asks which character set the terminal decodes (charset_probe.h), when it has the rows for the
 // question; the answer, whenever it comes, sets the encoding of the screen and of typed bytes.
