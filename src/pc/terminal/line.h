@@ -6,6 +6,7 @@
 // (a socket or pipe), which has no terminal settings to change. Either way the line is
 // non-blocking while the platform has it, and left as it was found when it is let go.
 
+#include <cstddef>
 #include <cstdint>
 
 // Every call that sets the line up says whether it worked; on false, errno says why.
@@ -43,5 +44,6 @@ void line_set_size(std::uint16_t rows, std::uint16_t columns);
 bool line_window_size(std::uint16_t& rows, std::uint16_t& columns);
 
 // Restores the settings as found and gives back the cursor with async-signal-safe calls only,
-// for the fatal-signal path; end_of_run adds the line end of every end.
-void line_emergency_restore(bool end_of_run);
+// for the fatal-signal path, then writes give_back (the cursor's shape and the colours, written
+// out ahead); end_of_run adds the line end of every end.
+void line_emergency_restore(const char* give_back, std::size_t give_back_length, bool end_of_run);

@@ -61,8 +61,17 @@ struct TerminalAnswerTaker {
     bool (*due)();  // an answer to the taker's questions is still to come
 };
 void terminal_set_answer_taker(const TerminalAnswerTaker* taker);
-// The colours the screen is drawn in from the next update on (a door's caller said it has more).
+// The colours the screen is drawn in from the next update on (a door's caller said it has more);
+// the terminal's own palette, where it carries the colours, stays in use until the end.
 void terminal_set_colour_depth(ColourDepth depth);
+// Output added while held is sent together, in one write, when the hold ends.
+void terminal_hold_output(bool hold);
+// Takes the terminal over at start: asks its cursor shape, default colours and palette before
+// anything changes them (colour_takeover.h), then turns autowrap off and the PC's cursor on. The
+// device attributes question that follows in the same write (the character set's, or a door's)
+// fences the answers; nothing waits for them. A palette found usable carries the colours from
+// then on; the ends give everything back.
+void terminal_take_over();
 // When a key was last parsed from the line (the reset counts as one).
 std::int64_t terminal_last_key_ns();
 // While output waits for the line to take it: since when the line has taken no byte and the
