@@ -99,8 +99,7 @@ void terminal_emergency_give_back()
     }
     if (!terminal.lost) {
         char back[sizeof charset_probe_utf8_switch_back];
-        const ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
-        (void)ignored;
+        line_write_now(back, append_charset_give_back(back));
     }
     line_emergency_restore(true);
 }

@@ -47,8 +47,7 @@ struct TerminalLoop {
     bool switch_back_owed;      // the switch went out and was not shown to do nothing: ends undo it
     bool cterm;                 // the device attributes named a CTerm
 
-    bool telnet;  // a door's socket: telnet both ways
-    TelnetFilter telnet_filter;
+    TelnetFilter telnet_filter;               // what is read from a telnet line (line_speaks_telnet)
     const TerminalAnswerTaker* answer_taker;  // a door's, for the answers to its own questions
     std::int64_t last_key_ns;
     char end_text[terminal_end_text_max];
