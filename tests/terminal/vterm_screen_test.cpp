@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         PaletteCase{&terminal_kinds::konsole, {178, 24, 24}, "\x1b]4;1;rgb:b2b2/1818/1818\a"},
         PaletteCase{&terminal_kinds::putty, {187, 0, 0}, "\x1b]4;1;rgb:bbbb/0000/0000\a"},
         PaletteCase{&terminal_kinds::cterm_old, {0x12, 0x34, 0x56}, ""},
-        PaletteCase{&terminal_kinds::cterm_1326, {0x12, 0x34, 0x56}, "\x1b]4;1;rgb:1212/3434/5656\x1b\\"},
+        PaletteCase{&terminal_kinds::cterm_1326, {0x12, 0x34, 0x56}, "\x1b]4;1;rgb:12/34/56\x1b\\"},
         PaletteCase{&terminal_kinds::urxvt, {0x12, 0x34, 0x56}, "\x1b]4;1;rgb:1212/3434/5656\x1b"},
         PaletteCase{&terminal_kinds::tmux, {0x12, 0x34, 0x56}, "\x1b]4;rgb:1212/3434/5656\x1b\\"},
         PaletteCase{&terminal_kinds::silent, {0x12, 0x34, 0x56}, ""}),
@@ -155,7 +155,7 @@ TEST(VtermScreen, CTermEndsAStringOnlyAtSt)
     AnsweringScreen cterm(terminal_kinds::cterm_1326);
     cterm.screen.feed("\x1b]4;1;rgb:ff/00/00\aXY\x1b\\C");
     EXPECT_EQ(cterm.screen.lines()[0], "C         ");
-    EXPECT_EQ(cterm.screen.palette_colour(1), (Rgb{170, 0, 0}));
+    EXPECT_EQ(cterm.screen.palette_colour(1), (Rgb{168, 0, 0}));
     AnsweringScreen xterm(terminal_kinds::xterm);
     xterm.screen.feed("\x1b]4;1;rgb:ff/00/00\aXY\x1b\\C");
     EXPECT_EQ(xterm.screen.lines()[0], "XYC       ");

@@ -187,15 +187,19 @@ void pc_start()
     pc_reset_display(3, rows > 25 ? 50 : 25);
 
     take_terminal();
-    terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
     // Asked now, in raw mode (an answer is never echoed), during the first fade, which draws
-    // nothing: the answer is most likely in before the first screen, which never waits for it. A
-    // door's character set is CP437 whatever the terminal; it asks its own questions.
+    // nothing: the answers are most likely in before the first screen, which never waits for
+    // them. One write asks everything, fenced by the device attributes question that the
+    // character set's question, or the door's, asks. A door's character set is CP437 whatever the
+    // terminal; it asks its own questions.
+    terminal_hold_output(true);
+    terminal_take_over();
     if (door_settings.active) {
         door_ask_questions();
     } else {
         terminal_ask_charset();
     }
+    terminal_hold_output(false);
     frame_epoch_ns = monotonic_now_ns();
 }
 

@@ -158,11 +158,12 @@ bool line_window_size(std::uint16_t& rows, std::uint16_t& columns)
     return true;
 }
 
-void line_emergency_restore(bool end_of_run)
+void line_emergency_restore(const char* give_back, std::size_t give_back_length, bool end_of_run)
 {
     if (line.descriptor < 0) return;
     if (line.terminal) tcsetattr(line.descriptor, TCSANOW, &line.original_mode);
     line_write_now(presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
+    line_write_now(give_back, give_back_length);
     if (end_of_run) line_write_now(presenter_end_line, sizeof presenter_end_line - 1);
 }
 

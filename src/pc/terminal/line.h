@@ -57,5 +57,6 @@ void line_set_size(std::uint16_t rows, std::uint16_t columns);
 bool line_window_size(std::uint16_t& rows, std::uint16_t& columns);
 
 // Restores the settings as found and gives back the cursor with async-signal-safe calls only,
-// for the fatal-signal path; end_of_run adds the line end of every end.
-void line_emergency_restore(bool end_of_run);
+// for the fatal-signal path, then writes give_back (the cursor's shape and the colours, written
+// out ahead); end_of_run adds the line end of every end.
+void line_emergency_restore(const char* give_back, std::size_t give_back_length, bool end_of_run);

@@ -66,7 +66,8 @@ void on_fatal_signal(int number)
     if (fatal_restore != nullptr) {
         fatal_restore();
     } else {
-        line_emergency_restore(true);
+        static const char cursor_shape[] = "\x1b[0 q";
+        line_emergency_restore(cursor_shape, sizeof cursor_shape - 1, true);
     }
     signal(number, SIG_DFL);
     raise(number);
