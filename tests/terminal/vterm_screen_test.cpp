@@ -85,6 +85,24 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A slow link hands the terminal a sequence in pieces of any size, down to single bytes.
+TEST(VtermScreen, SequencesCutAtEveryByteAreTakenWhole)
+{
+    const std::string_view stream = "\x1b[31mX\x1b]4;1;rgb:12/34/56\x1b\\\x1b]4;1;?\x1b\\Y\x1b]104\aZ";
+    AnsweringScreen terminal(terminal_kinds::xterm);
+    bool y_shown = false;
+    for (const char byte : stream) {
+        terminal.screen.feed(std::string_view(&byte, 1));
+        if (!y_shown && terminal.screen.cell(0, 1).text == "Y") {
+            y_shown = true;
+            EXPECT_EQ(shown(terminal.screen.cell(0, 0).foreground), (Rgb{0x12, 0x34, 0x56}));
+        }
+    }
+    EXPECT_EQ(terminal.take_answers(), "\x1b]4;1;rgb:1212/3434/5656\x1b\\");
+    EXPECT_EQ(terminal.screen.lines()[0], "XYZ       ");
+    EXPECT_EQ(colours_not_given_back(terminal.screen), "");
+}
+
 TEST(VtermScreen, XtermAnswersInTheQuestionsOwnEndingAndTakesEverySpelling)
 {
     AnsweringScreen terminal(terminal_kinds::xterm);
