@@ -5,12 +5,14 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -59,6 +61,31 @@ TEST(Line, ADescriptorThatIsNoTerminalIsNotTakenAsOne)
     EXPECT_EQ(line_descriptor(), -1) << "no line is left in use";
     EXPECT_EQ(fcntl(pipe_ends[0], F_GETFD), -1) << "the descriptor is closed";
     close(pipe_ends[1]);
+}
+
+// Every byte to a board's socket goes out telnet-escaped, the ones written straight to the line too;
+// the same bytes to any other line go as they are.
+TEST(Line, BytesToATelnetLineHaveTheirIacDoubled)
+{
+    for (const bool telnet : {true, false}) {
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        ASSERT_TRUE(line_attach(ends[0], 25, 80));
+        if (telnet) line_use_telnet();
+        EXPECT_EQ(line_speaks_telnet(), telnet);
+        const std::string bytes = "\xff" + std::string(300, 'a') + "\xff\xff";
+        line_write_now(bytes.data(), bytes.size());
+        char buffer[1024];
+        const ssize_t got = recv(ends[1], buffer, sizeof buffer, MSG_DONTWAIT);
+        ASSERT_GT(got, 0);
+        const std::string expected = telnet ? "\xff\xff" + std::string(300, 'a') + "\xff\xff\xff\xff" : bytes;
+        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), expected)
+            << (telnet ? "telnet" : "plain");
+        line_close();
+        EXPECT_FALSE(line_speaks_telnet()) << "a line let go speaks telnet no more";
+        close(ends[0]);
+        close(ends[1]);
+    }
 }
 
 }  // namespace

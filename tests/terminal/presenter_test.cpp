@@ -15,6 +15,7 @@
 
 #include "pc/cp437.h"
 #include "pc/pc.h"
+#include "pc/utf8.h"
 #include "support/terminal_output.h"
 #include "support/vterm_screen.h"
 

@@ -1,7 +1,5 @@
 #include "pc/door/door_session.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "pc/door/door.h"
@@ -87,15 +85,16 @@ const TerminalAnswerTaker answer_taker{take_answer, answer_due};
 
 bool door_attach_socket()
 {
-    return line_attach(door_settings.socket, 25, 80);
+    if (!line_attach(door_settings.socket, 25, 80)) return false;
+    line_use_telnet();
+    return true;
 }
 
 void door_refuse_plain_ascii()
 {
     if (!door_settings.ascii_only) return;
     static const char message[] = "Sorry, this door needs an ANSI terminal.\r\n";
-    const ssize_t ignored = write(line_descriptor(), message, sizeof message - 1);
-    (void)ignored;
+    line_write_now(message, sizeof message - 1);
     line_close();
     std::exit(1);
 }
@@ -103,7 +102,6 @@ void door_refuse_plain_ascii()
 void door_begin_run()
 {
     session = DoorSession{};
-    if (door_settings.socket_line) terminal_use_telnet();
     terminal_set_answer_taker(&answer_taker);
     session.start_ns = monotonic_now_ns();
 }

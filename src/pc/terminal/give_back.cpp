@@ -38,6 +38,7 @@ std::size_t append_charset_give_back(char* out)
 void append_restore(bool end_of_run)
 {
     if (terminal.update_sent == terminal.update_length) terminal.update_length = terminal.update_sent = 0;
+    const std::size_t start = terminal.update_length;
     std::memcpy(terminal.update + terminal.update_length, presenter_restore_terminal,
                 sizeof presenter_restore_terminal - 1);
     terminal.update_length += sizeof presenter_restore_terminal - 1;
@@ -54,6 +55,8 @@ void append_restore(bool end_of_run)
         std::memcpy(terminal.update + terminal.update_length, terminal.end_text, terminal.end_text_length);
         terminal.update_length += terminal.end_text_length;
     }
+    terminal.update_length =
+        start + line_escape_in_place(terminal.update + start, terminal.update_length - start);
 }
 
 // Answers still on their way would reach the shell, whose terminal driver echoes them. A
@@ -111,9 +114,8 @@ void terminal_emergency_give_back()
     }
     if (!terminal.lost) {
         char back[sizeof charset_probe_utf8_switch_back];
-        ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
-        ignored = write(line_descriptor(), terminal.restore_extra, terminal.restore_extra_length);
-        (void)ignored;
+        line_write_now(back, append_charset_give_back(back));
+        line_write_now(terminal.restore_extra, terminal.restore_extra_length);
     }
     std::size_t length = 0;
     const char* colours = colour_give_back(terminal.colours, length);

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "pc/terminal/presenter.h"
+#include "pc/terminal/telnet.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ struct Line {
     int original_flags = 0;
     std::uint16_t attached_rows = 0;  // the size given with a line that is no terminal
     std::uint16_t attached_columns = 0;
+    bool telnet = false;  // a board's socket
 };
 
 Line line;
@@ -160,9 +162,42 @@ void line_emergency_restore(const char* give_back, std::size_t give_back_length,
 {
     if (line.descriptor < 0) return;
     if (line.terminal) tcsetattr(line.descriptor, TCSANOW, &line.original_mode);
-    ssize_t ignored =
-        write(line.descriptor, presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
-    if (give_back_length != 0) ignored = write(line.descriptor, give_back, give_back_length);
-    if (end_of_run) ignored = write(line.descriptor, presenter_end_line, sizeof presenter_end_line - 1);
-    (void)ignored;
+    line_write_now(presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
+    line_write_now(give_back, give_back_length);
+    if (end_of_run) line_write_now(presenter_end_line, sizeof presenter_end_line - 1);
+}
+
+void line_use_telnet()
+{
+    line.telnet = true;
+}
+
+bool line_speaks_telnet()
+{
+    return line.telnet;
+}
+
+std::size_t line_escape_in_place(char* buffer, std::size_t length)
+{
+    return line.telnet ? telnet_escape_in_place(buffer, length) : length;
+}
+
+void line_write_now(const char* bytes, std::size_t length)
+{
+    if (line.descriptor < 0) return;
+    // A piece at a time through a buffer with room for the piece escaped.
+    char piece[256];
+    while (length != 0) {
+        std::size_t count = length < sizeof piece / 2 ? length : sizeof piece / 2;
+        for (std::size_t i = 0; i < count; ++i) piece[i] = bytes[i];
+        bytes += count;
+        length -= count;
+        count = line_escape_in_place(piece, count);
+        std::size_t sent = 0;
+        while (sent < count) {
+            const ssize_t written = write(line.descriptor, piece + sent, count - sent);
+            if (written <= 0) return;
+            sent += static_cast<std::size_t>(written);
+        }
+    }
 }

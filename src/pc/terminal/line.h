@@ -24,6 +24,19 @@ bool line_take_terminal(int descriptor);
 // non-blocking.
 bool line_attach(int descriptor, std::uint16_t rows, std::uint16_t columns);
 
+// The line is a board's telnet socket: every byte that goes to it has each 0xFF doubled (the
+// loop's updates through line_escape_in_place, everything else through line_write_now), and what
+// comes from it carries telnet's commands, which the loop takes out, and Ctrl-C, which no terminal
+// driver turns into a signal there, which the loop makes the break key. Until the line is let go.
+void line_use_telnet();
+bool line_speaks_telnet();
+// On a telnet line doubles every 0xFF of the first length bytes in place (the buffer has room
+// for twice the length); elsewhere the bytes stay as they are. Returns the new length.
+std::size_t line_escape_in_place(char* buffer, std::size_t length);
+// Writes bytes, escaped on a telnet line, as far as the line takes them at once; the rest is
+// lost. Async-signal-safe: for the words before a run begins and for the emergency restore.
+void line_write_now(const char* bytes, std::size_t length);
+
 // Raw mode as the keyboard needs it (again after SIGCONT). Nothing on a line that is no terminal.
 // The settings are read back: false unless the terminal took every one of them.
 bool line_enter_raw_mode();

@@ -26,9 +26,10 @@ struct TerminalLoop {
     bool lost;
 
     // The update on its way, and after the reserve the room that the restore always has.
-    char update[terminal_output_limit + sizeof presenter_restore_terminal +
-                sizeof charset_probe_utf8_switch_back + terminal_restore_extra_max + colour_give_back_max +
-                terminal_end_text_max];
+    // Twice the restore's own length: on a telnet line each of its bytes may be doubled.
+    char update[terminal_output_limit +
+                2 * (sizeof presenter_restore_terminal + sizeof charset_probe_utf8_switch_back +
+                     terminal_restore_extra_max + colour_give_back_max + terminal_end_text_max)];
     std::size_t update_length;
     std::size_t update_sent;
     std::int64_t output_progress_ns;  // when the line last took a byte, or output began to wait
@@ -61,8 +62,7 @@ struct TerminalLoop {
     bool switch_back_owed;      // the switch went out and was not shown to do nothing: ends undo it
     bool cterm;                 // the device attributes named a CTerm
 
-    bool telnet;  // a door's socket: telnet both ways
-    TelnetFilter telnet_filter;
+    TelnetFilter telnet_filter;               // what is read from a telnet line (line_speaks_telnet)
     const TerminalAnswerTaker* answer_taker;  // a door's, for the answers to its own questions
     std::int64_t last_key_ns;
     char end_text[terminal_end_text_max];

@@ -42,7 +42,7 @@ void append_output(const char* bytes, std::size_t length)
         terminal.output_progress_ns = monotonic_now_ns();
     }
     std::memcpy(terminal.update + terminal.update_length, bytes, length);
-    if (terminal.telnet) length = telnet_escape_in_place(terminal.update + terminal.update_length, length);
+    length = line_escape_in_place(terminal.update + terminal.update_length, length);
     terminal.update_length += length;
 }
 
@@ -53,14 +53,14 @@ void terminal_make_update(bool with_query)
     terminal.update_sent = 0;
     terminal.output_progress_ns = monotonic_now_ns();
     // On telnet every 0xFF is doubled afterwards, in place: half the room holds any update.
-    const std::size_t room = terminal.telnet ? presenter_update_max_bytes / 2 : presenter_update_max_bytes;
+    const std::size_t room =
+        line_speaks_telnet() ? presenter_update_max_bytes / 2 : presenter_update_max_bytes;
     const bool same_screen = terminal.shown.valid && terminal.shown.mode_changes == pc_display.mode_changes &&
                              terminal.shown.depth == terminal.depth;
     const std::uint32_t sets_before = terminal.shown.palette_sets;
     terminal.update_length =
         present_display(terminal.shown, terminal.depth, terminal.encoding, terminal.update, room);
-    if (terminal.telnet)
-        terminal.update_length = telnet_escape_in_place(terminal.update, terminal.update_length);
+    terminal.update_length = line_escape_in_place(terminal.update, terminal.update_length);
     const bool query = terminal.update_length != 0 && with_query && pacing_sends_queries(terminal.pacing);
     if (query) {
         if (terminal.depth == ColourDepth::palette && !terminal.palette_frame_timed && same_screen &&
@@ -325,7 +325,7 @@ void read_input()
         const ssize_t got = read(line_descriptor(), terminal.input + terminal.input_length, room);
         if (got > 0) {
             std::size_t length = static_cast<std::size_t>(got);
-            if (terminal.telnet) length = from_telnet(terminal.input + terminal.input_length, length);
+            if (line_speaks_telnet()) length = from_telnet(terminal.input + terminal.input_length, length);
             trace_input(terminal.input + terminal.input_length, length);
             terminal.input_length += length;
             terminal.last_input_ns = monotonic_now_ns();
@@ -413,7 +413,7 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     presenter_set_avoid_pure_white(terminal.shown, false);
     terminal.charset_asked = terminal.charset_after_switch = false;
     terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
-    terminal.telnet = false;
+    telnet_reset(terminal.telnet_filter);
     terminal.answer_taker = nullptr;
     terminal.restore_extra_length = 0;
     terminal.held = TerminalLoop::Held::no;
@@ -424,12 +424,6 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
     presenter_reset(terminal.shown, rows, columns);
-}
-
-void terminal_use_telnet()
-{
-    terminal.telnet = true;
-    telnet_reset(terminal.telnet_filter);
 }
 
 void terminal_set_answer_taker(const TerminalAnswerTaker* taker)
@@ -546,7 +540,7 @@ bool terminal_add_output(const char* bytes, std::size_t length)
 {
     if (terminal.lost) return true;  // nothing more goes to a terminal that went away
     const std::size_t base = terminal_update_pending() ? terminal.update_length : 0;
-    if (base + (terminal.telnet ? 2 * length : length) > terminal_output_limit) return false;
+    if (base + (line_speaks_telnet() ? 2 * length : length) > terminal_output_limit) return false;
     append_output(bytes, length);
     if (!terminal.output_held) terminal_send_update();
     return true;

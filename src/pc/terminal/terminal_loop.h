@@ -48,10 +48,6 @@ void terminal_feed_keys();
 void terminal_wait_for_events(std::int64_t deadline_ns);
 // A full redraw at the size the terminal has now.
 void terminal_resize();
-// The line is a board's telnet socket (a door): telnet is taken out of what is read, every 0xFF
-// written is doubled, and Ctrl-C, which no terminal driver turns into a signal there, is the
-// break key. After a reset.
-void terminal_use_telnet();
 // The terminal's answers that the loop does not take itself (the device attributes, a cursor
 // position that is no answer to the character set question) go to the taker, which returns
 // whether the answer was its own: a door's, for the questions it asks (pc/door). A reset sets
