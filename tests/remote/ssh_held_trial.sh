@@ -10,7 +10,7 @@
 #
 # HOLD=stopped: the client's ssh itself is stopped (SIGSTOP) as well, so that not even its TCP
 # connection is read.
-# Exit status 0 when zykeapp ended with status 255 and no process of the session was left.
+# Exit status 0 when zykeapp ended and no process of the session was left.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -59,9 +59,11 @@ app_end= sshd_end=
 for _ in $(seq 1 $((idle + 300))); do
     sleep 1
     now=$(date +%s)
-    if [ -z "$app_end" ] && [ -s "$work/zykeapp.time" ]; then
+    if [ -z "$app_end" ] && ! pgrep -f "$work/zykeapp.time" >/dev/null; then
         app_end=$((now - start))
-        echo "  zykeapp ended after about $app_end s: status, user s, system s, peak RSS KB: $(tail -1 "$work/zykeapp.time")"
+        # A hang-up ends GNU time too, before it writes anything.
+        echo "  zykeapp ended after about $app_end s: status, user s, system s, peak RSS KB:" \
+            "$(tail -1 "$work/zykeapp.time" 2>/dev/null | grep . || echo "none (ended by a hang-up)")"
     fi
     if [ -n "$app_end" ] && [ "$(sshd_children)" -eq 0 ]; then
         sshd_end=$((now - start))
@@ -76,5 +78,4 @@ kill "$client" 2>/dev/null
 wait "$client" 2>/dev/null
 echo "sshd's log:"
 sed 's/^/  /' "$work/sshd/sshd.log"
-status=$(tail -1 "$work/zykeapp.time" 2>/dev/null | cut -d" " -f1)
-[ "$status" = 255 ] && [ -n "$sshd_end" ]
+[ -n "$app_end" ] && [ -n "$sshd_end" ]
