@@ -12,9 +12,6 @@ constexpr char name_prefix[] = "zyke_app.";
 constexpr std::size_t name_prefix_length = sizeof name_prefix - 1;
 constexpr std::size_t record_file_name_size = name_prefix_length + 3 + 1;
 
-constexpr std::uint16_t dos_path_not_found = 3;
-constexpr std::uint16_t dos_disk_full = 101;  // a write that stored fewer bytes than asked
-
 struct RecordFile {
     int handle;
     bool open;

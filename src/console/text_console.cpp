@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pc/ascii.h"
 #include "pc/pc.h"
 #include "stops/stops.h"
 
@@ -181,7 +182,7 @@ void act_on_break()
 
 std::uint8_t up_case(std::uint8_t character)
 {
-    return character >= 'a' && character <= 'z' ? static_cast<std::uint8_t>(character - 32) : character;
+    return ascii_upper(character);
 }
 
 std::span<std::uint8_t> cell_memory()

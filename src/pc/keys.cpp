@@ -1,5 +1,7 @@
 #include "pc/keys.h"
 
+#include "pc/ascii.h"
+
 namespace {
 
 constexpr const char* column_prefixes[4] = {"", "Shift+", "Ctrl+", "Alt+"};
@@ -31,7 +33,7 @@ std::size_t pc_key_name(std::uint8_t scan_code, char* out)
         }
     }
     for (const char* cap = pc_character_key_caps; *cap != '\0'; ++cap) {
-        char name[2] = {*cap >= 'a' && *cap <= 'z' ? static_cast<char>(*cap - 32) : *cap, '\0'};
+        char name[2] = {ascii_upper(*cap), '\0'};
         if (pc_alt_entry(cap_entry(*cap)) == entry) return write_name(out, "Alt+", name);
         // Control byte 0 is the one control code a key gives as no character: Ctrl with the key
         // that types "@" shifted.

@@ -131,3 +131,19 @@ std::uint16_t pc_file_sync(int handle);
 std::uint16_t pc_file_close(int handle);
 // Cuts the open file back to no bytes, so a write that failed leaves no part of the record.
 std::uint16_t pc_file_empty(int handle);
+
+// The file operations above, for the platforms that map or record them.
+enum class PcFileOperation : std::uint8_t { create, write, sync, close, empty };
+inline constexpr std::size_t pc_file_operation_count = 5;
+static_assert(static_cast<std::size_t>(PcFileOperation::empty) + 1 == pc_file_operation_count);
+
+// The DOS error numbers that the system and its platforms give by name.
+inline constexpr std::uint16_t dos_path_not_found = 3;
+inline constexpr std::uint16_t dos_too_many_open_files = 4;
+inline constexpr std::uint16_t dos_access_denied = 5;
+inline constexpr std::uint16_t dos_invalid_handle = 6;
+inline constexpr std::uint16_t dos_disk_full = 101;  // also a write that stored fewer bytes than asked
+inline constexpr std::uint16_t dos_write_protected = 150;
+inline constexpr std::uint16_t dos_drive_not_ready = 152;
+inline constexpr std::uint16_t dos_write_fault = 160;
+inline constexpr std::uint16_t dos_general_failure = 162;

@@ -34,3 +34,6 @@ struct Utf8Character {
     std::size_t length;
 };
 Utf8Character decode_utf8(const char* bytes, std::size_t count);
+
+// Writes code_point (below 0x10000) as UTF-8 into out (room for 3 bytes); returns the byte count.
+int encode_utf8(char32_t code_point, char* out);

@@ -1,16 +1,8 @@
 #include "screens/crunched_decoder.h"
 
-namespace {
+#include "screens/crunched_codes.h"
 
-enum : std::uint8_t {
-    last_foreground_code = 15,
-    last_background_code = 23,
-    next_line_code = 24,
-    space_run_code = 25,
-    character_run_code = 26,
-    blink_toggle_code = 27,
-    first_literal = 32,
-};
+namespace {
 
 constexpr std::size_t row_bytes = 160;
 
@@ -39,25 +31,26 @@ void decode_crunched_screen(const std::uint8_t* source, std::span<std::uint8_t> 
     while (bytes_left != 0) {
         const std::uint8_t code = *source++;
         --bytes_left;
-        if (code <= last_foreground_code) {
+        if (code <= crunched_last_foreground) {
             attribute = static_cast<std::uint8_t>((attribute & 0xF0) | code);
-        } else if (code <= last_background_code) {
-            attribute = static_cast<std::uint8_t>((attribute & 0x8F) | ((code - 16) << 4));
-        } else if (code == next_line_code) {
+        } else if (code <= crunched_last_background) {
+            attribute =
+                static_cast<std::uint8_t>((attribute & 0x8F) | ((code - crunched_first_background) << 4));
+        } else if (code == crunched_next_line) {
             line_start += row_bytes;
             position = line_start;
-        } else if (code == space_run_code || code == character_run_code) {
-            const std::size_t operands = code == space_run_code ? 1 : 2;
+        } else if (code == crunched_space_run || code == crunched_character_run) {
+            const std::size_t operands = code == crunched_space_run ? 1 : 2;
             if (bytes_left < operands) return;
             const std::size_t count = std::size_t{source[0]} + 1;
-            const std::uint8_t character = code == space_run_code ? std::uint8_t{' '} : source[1];
+            const std::uint8_t character = code == crunched_space_run ? std::uint8_t{' '} : source[1];
             source += operands;
             bytes_left -= operands;
             fill_cells(destination, position, count, character, attribute);
             position += count * 2;
-        } else if (code == blink_toggle_code) {
+        } else if (code == crunched_blink_toggle) {
             attribute ^= 0x80;
-        } else if (code >= first_literal) {
+        } else if (code >= crunched_first_literal) {
             fill_cells(destination, position, 1, code, attribute);
             position += 2;
         }

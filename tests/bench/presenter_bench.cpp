@@ -84,6 +84,8 @@ std::uint32_t model_colour(const std::uint8_t* dac, int text_colour, ColourDepth
             return nearest_xterm_256(rgb[0], rgb[1], rgb[2]);
         case ColourDepth::ansi16:
             return nearest_ansi_16(rgb[0], rgb[1], rgb[2]);
+        case ColourDepth::palette:  // the text colour is the terminal's entry
+            return static_cast<std::uint32_t>(text_colour);
     }
     return 0;
 }
@@ -118,6 +120,7 @@ std::size_t colour_parameter_length(std::uint32_t colour, bool foreground, Colou
         case ColourDepth::indexed256:  // 38;5;n
             return 5 + digits(colour);
         case ColourDepth::ansi16:  // 3n, 9n, 4n, 10n
+        case ColourDepth::palette:
             return foreground || colour < 8 ? 2 : 3;
     }
     return 0;

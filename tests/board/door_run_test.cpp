@@ -9,12 +9,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "e2e/app_screen.h"
 #include "support/board.h"
+#include "support/terminal_kinds.h"
 
 using namespace std::string_literals;
 
@@ -135,17 +137,19 @@ TEST(StdioDoor, WholeApplicationOnTheBoardsCookedPty)
     EXPECT_EQ(app.standard_error(), "");
 }
 
-TEST(StdioDoor, ACtermGetsTwentyFourBitColour)
+// SyncTERM before CTerm 1.326 answers no palette question, but its device attributes say what it
+// is: its palette carries the PC's colours, white included (24-bit white is its "no colour").
+TEST(StdioDoor, AnOlderCtermShowsThePCsColoursThroughItsPalette)
 {
     TemporaryDirectory folder;
     ASSERT_TRUE(write_text_file(folder.path(), "DOOR32.SYS", door32_sys({})));
     PtyOptions options = synchronet_stdio_door(folder.path());
-    options.replies = PtyOptions::Replies::never;
+    options.terminal = terminal_kinds::cterm_old;
     PtySession app(options);
-    app.send(cterm_device_attributes);
     ASSERT_TRUE(go_to_form(app));
-    EXPECT_TRUE(rgb_is(cell_at(app.screen(), 40, 4).foreground, 255, 255, 255))
-        << "a dot of the handle's box";
+    const TerminalColour dot = cell_at(app.screen(), 40, 4).foreground;
+    EXPECT_EQ(dot.index, 15) << "a dot of the handle's box, in the terminal's entry for white";
+    EXPECT_EQ((Rgb{dot.red, dot.green, dot.blue}), (Rgb{255, 255, 255}));
     app.close_master();
     EXPECT_EQ(app.wait_exit(), exited_with(255));
 }
@@ -175,16 +179,20 @@ TEST(StdioDoor, HangUpEndsTheRunAndLeavesNoProcess)
 
 // A caller connected to a socket board: the door is started on the accepted connection.
 struct SocketCall {
-    explicit SocketCall(DropFile drop = {}, bool answer_queries = true)
-        : board(folder.path(), drop), app(caller_options(board.port(), answer_queries))
+    explicit SocketCall(DropFile drop = {}, bool answer_queries = true, int rows = 50,
+                        std::optional<TerminalKind> terminal = std::nullopt)
+        : board(folder.path(), drop), app(caller_options(board.port(), answer_queries, rows, terminal))
     {
         started = board.answer_call();
     }
-    static PtyOptions caller_options(int port, bool answer_queries)
+    static PtyOptions caller_options(int port, bool answer_queries, int rows,
+                                     std::optional<TerminalKind> terminal)
     {
         PtyOptions options;
+        options.rows = rows;
         options.connect_port = port;
         options.screen_cp437 = true;
+        options.terminal = terminal;
         if (!answer_queries) options.replies = PtyOptions::Replies::never;
         return options;
     }
@@ -198,15 +206,15 @@ struct SocketCall {
 // answers, CR NUL and CR LF for Enter, IAC IAC for 0xFF); the record holds the typed bytes alone.
 TEST(SocketDoor, WholeApplicationOverTelnet)
 {
-    SocketCall call;
+    SocketCall call({}, true, 50, terminal_kinds::cterm_old);
     ASSERT_TRUE(call.started);
     PtySession& app = call.app;
-    app.send(cterm_device_attributes);
     // 80x50 because the terminal said so when asked (the cursor at the far corner).
     ASSERT_TRUE(go_to_form(app));
     EXPECT_TRUE(form_shown(app.screen())) << screen_text(app.screen());
-    EXPECT_TRUE(rgb_is(cell_at(app.screen(), 40, 4).foreground, 255, 255, 255))
-        << "24-bit colour for a CTerm";
+    const TerminalColour dot = cell_at(app.screen(), 40, 4).foreground;
+    EXPECT_EQ((Rgb{dot.red, dot.green, dot.blue}), (Rgb{255, 255, 255}))
+        << "the PC's white in a CTerm's palette";
     type_application(app, "\r\0"s, "\xff\xff", "\xff\xfa\x18\x00SyncTERM\xff\xf0\xff\xfd\x01\xff\xfb\x1f"s);
     EXPECT_EQ(read_file(call.folder.path(), "zyke_app.Rav"), expected_record());
     app.send("\r\n");
@@ -233,6 +241,52 @@ TEST(SocketDoor, ASilentTerminalIsTakenAs80x25)
     EXPECT_TRUE(colour_is_ansi(cell_at(app.screen(), 29, 4).foreground));
     app.close_master();
     EXPECT_EQ(call.board.wait_exit(), exited_with(255));
+}
+
+// SyncTERM's status row leaves the host 24 rows of its 80x25 mode (49 of 80x50): the door hides
+// it (DECSSDT 0) to have the whole mode, and shows it again at the end. Other terminals, and a
+// CTerm whose rows are a whole mode, are left as they are. The test terminal has no status row,
+// so it records the two sequences as ones it did not act on.
+TEST(SocketDoor, ACtermsStatusRowIsHiddenWhileTheDoorRuns)
+{
+    struct Case {
+        const char* what;
+        int rows;
+        bool cterm;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"a CTerm in 80x25 with its status row", 24, true, true},
+        {"a CTerm in 80x50 with its status row", 49, true, true},
+        {"a CTerm without one", 25, true, false},
+        {"another terminal of 24 rows", 24, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SocketCall call({}, true, c.rows);
+        ASSERT_TRUE(call.started);
+        PtySession& app = call.app;
+        if (c.cterm) app.send(cterm_device_attributes);
+        // Wherever the window puts it: a 24-row terminal that keeps its status row shows a part.
+        ASSERT_TRUE(app.wait_until(
+            [](const VtermScreen& s) {
+                for (const std::string& line : s.lines()) {
+                    if (line.find("ZyKE Productions Membership Application") != std::string::npos)
+                        return true;
+                }
+                return false;
+            },
+            "the intro", 5s));
+        app.send("\x03");
+        EXPECT_EQ(call.board.wait_exit(), exited_with(255));
+        app.pump(100ms);
+        std::vector<std::string> status_rows;
+        for (const std::string& sequence : app.screen().unhandled()) {
+            if (sequence.find("$ ~") != std::string::npos) status_rows.push_back(sequence);
+        }
+        const std::vector<std::string> hidden_then_shown = {"CSI 0 $ ~", "CSI 1 $ ~"};
+        EXPECT_EQ(status_rows, c.hidden ? hidden_then_shown : std::vector<std::string>{});
+    }
 }
 
 // Ctrl-C on a socket is the break key, as on a terminal: "^C" and status 255.

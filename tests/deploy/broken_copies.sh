@@ -40,5 +40,6 @@ wetty-apply.service|ExecStart=/usr/bin/node|ExecStart=/usr/bin/nodejs-missing
 wetty-apply.service|Restart=on-failure|Restart=sometimes
 nginx-apply.conf|proxy_read_timeout 1h;|proxy_read_timeout 1h
 nginx-apply.conf|zone=apply_per_address|zone=per_address
+wetty-fit.js|low / 2;|low / 2;)
 CASES
 exit $failures

@@ -36,9 +36,9 @@ TEST(DosErrorNumber, EveryPosixErrorGivesTheNumberOfTheSameFault)
 {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.posix_error == 0 ? "no error" : std::strerror(row.posix_error));
-        EXPECT_EQ(dos_error_number(row.posix_error, FileOperation::create), row.when_creating);
-        for (const FileOperation operation :
-             {FileOperation::write, FileOperation::sync, FileOperation::close}) {
+        EXPECT_EQ(dos_error_number(row.posix_error, PcFileOperation::create), row.when_creating);
+        for (const PcFileOperation operation :
+             {PcFileOperation::write, PcFileOperation::sync, PcFileOperation::close}) {
             EXPECT_EQ(dos_error_number(row.posix_error, operation), row.when_writing)
                 << "operation " << static_cast<int>(operation);
         }

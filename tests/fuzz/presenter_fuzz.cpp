@@ -21,6 +21,7 @@
 #include "pc/cp437.h"
 #include "pc/pc.h"
 #include "pc/terminal/presenter.h"
+#include "pc/utf8.h"
 #include "support/vterm_screen.h"
 
 namespace {
@@ -147,6 +148,8 @@ bool colour_matches(const TerminalColour& shown_colour, std::uint8_t text_colour
             return shown_colour.index == nearest_ansi_16(static_cast<std::uint8_t>(red),
                                                          static_cast<std::uint8_t>(green),
                                                          static_cast<std::uint8_t>(blue));
+        case ColourDepth::palette:
+            return shown_colour.index == text_colour;
     }
     return false;
 }
@@ -162,6 +165,7 @@ bool rgb_matches(const TerminalColour& shown_colour, int red, int green, int blu
         case ColourDepth::indexed256:
             return shown_colour.index == nearest_xterm_256(r, g, b);
         case ColourDepth::ansi16:
+        case ColourDepth::palette:
             return shown_colour.index == nearest_ansi_16(r, g, b);
     }
     return false;

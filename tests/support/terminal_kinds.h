@@ -32,9 +32,10 @@ struct TerminalKind {
     // How its OSC answers end: ST, BEL, or a lone ESC (urxvt); empty: as the question ended.
     std::string_view answer_end = {};
     std::string_view default_colour_answer_end = {};  // OSC 10 / 11's, where it differs (Konsole)
-    std::string_view device_attributes = {};          // its answer to DA (CSI c); empty: libvterm's own
-    std::array<Rgb, 16> palette{};                    // its own entries 0-15
-    Rgb foreground = {};                              // its default colours (SGR 39 and 49)
+    int answer_digits = 4;                    // hex digits a channel in its answers (rgb:RR/GG/BB in CTerm)
+    std::string_view device_attributes = {};  // its answer to DA (CSI c); empty: libvterm's own
+    std::array<Rgb, 16> palette{};            // its own entries 0-15
+    Rgb foreground = {};                      // its default colours (SGR 39 and 49)
     Rgb background = {};
 };
 
@@ -57,21 +58,22 @@ inline constexpr std::array<Rgb, 16> xterm_palette = {{{0, 0, 0},
                                                        {0, 255, 255},
                                                        {255, 255, 255}}};
 
+// CTerm's VGA colours, as SyncTERM answers them (a8 and 54, not aa and 55).
 inline constexpr std::array<Rgb, 16> vga_palette = {{{0, 0, 0},
-                                                     {170, 0, 0},
-                                                     {0, 170, 0},
-                                                     {170, 85, 0},
-                                                     {0, 0, 170},
-                                                     {170, 0, 170},
-                                                     {0, 170, 170},
-                                                     {170, 170, 170},
-                                                     {85, 85, 85},
-                                                     {255, 85, 85},
-                                                     {85, 255, 85},
-                                                     {255, 255, 85},
-                                                     {85, 85, 255},
-                                                     {255, 85, 255},
-                                                     {85, 255, 255},
+                                                     {168, 0, 0},
+                                                     {0, 168, 0},
+                                                     {168, 84, 0},
+                                                     {0, 0, 168},
+                                                     {168, 0, 168},
+                                                     {0, 168, 168},
+                                                     {168, 168, 168},
+                                                     {84, 84, 84},
+                                                     {255, 84, 84},
+                                                     {84, 255, 84},
+                                                     {255, 255, 84},
+                                                     {84, 84, 255},
+                                                     {255, 84, 255},
+                                                     {84, 255, 255},
                                                      {255, 255, 255}}};
 
 inline constexpr std::array<Rgb, 16> putty_palette = {{{0, 0, 0},
@@ -161,21 +163,25 @@ inline constexpr TerminalKind cterm_old = {
     .bel_ends_strings = false,
     .device_attributes = "\x1b[=67;84;101;114;109;1;316c",
     .palette = vga_palette,
-    .foreground = {170, 170, 170},
+    .foreground = {168, 168, 168},
     .background = {0, 0, 0},
 };
 
-// SyncTERM from CTerm 1.326: answers the palette questions too, ended by ST.
+// SyncTERM from CTerm 1.326: answers the palette, default colour and cursor shape questions
+// too, ended by ST, two hex digits a channel (as SyncTERM 1.10a, CTerm 1.332, answered here).
 inline constexpr TerminalKind cterm_1326 = {
     .name = "CTerm 1.326",
     .takes_palette = true,
     .takes_palette_reset = true,
     .answers_palette = true,
+    .answers_default_colours = true,
+    .answers_cursor_shape = true,
     .bel_ends_strings = false,
     .answer_end = "\x1b\\",
+    .answer_digits = 2,
     .device_attributes = "\x1b[=67;84;101;114;109;1;326c",
     .palette = vga_palette,
-    .foreground = {170, 170, 170},
+    .foreground = {168, 168, 168},
     .background = {0, 0, 0},
 };
 

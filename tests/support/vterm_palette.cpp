@@ -69,11 +69,15 @@ std::string decimal(Rgb colour)
            std::to_string(colour.blue);
 }
 
-std::string rgb_text(Rgb colour)
+std::string rgb_text(Rgb colour, int digits)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "rgb:%04x/%04x/%04x", colour.red * 0x101, colour.green * 0x101,
-                  colour.blue * 0x101);
+    if (digits == 2) {
+        std::snprintf(text, sizeof text, "rgb:%02x/%02x/%02x", colour.red, colour.green, colour.blue);
+    } else {
+        std::snprintf(text, sizeof text, "rgb:%04x/%04x/%04x", colour.red * 0x101, colour.green * 0x101,
+                      colour.blue * 0x101);
+    }
     return text;
 }
 
@@ -201,7 +205,7 @@ bool VtermScreen::take_palette_osc(std::string_view pairs)
         if (fields[at + 1] == "?") {
             if (!kind_.answers_palette || *index >= 16) continue;
             const std::string entry = kind_.answer_names_entry ? std::to_string(*index) + ";" : "";
-            answer("\x1b]4;" + entry + rgb_text(palette_colour(*index)) + answer_end());
+            answer("\x1b]4;" + entry + rgb_text(palette_colour(*index), kind_.answer_digits) + answer_end());
         } else if (kind_.takes_palette && *index < 16) {
             if (const std::optional<Rgb> colour = colour_of(fields[at + 1]))
                 set_palette_entry(*index, *colour);
@@ -222,8 +226,10 @@ bool VtermScreen::take_default_colour_osc(int number, std::string_view values)
                 const std::string end = kind_.default_colour_answer_end.empty()
                                             ? answer_end()
                                             : std::string(kind_.default_colour_answer_end);
-                answer("\x1b]" + std::to_string(number) + ";" +
-                       rgb_text(foreground ? default_foreground() : default_background()) + end);
+                answer(
+                    "\x1b]" + std::to_string(number) + ";" +
+                    rgb_text(foreground ? default_foreground() : default_background(), kind_.answer_digits) +
+                    end);
             }
         } else if (kind_.takes_default_colours) {
             if (const std::optional<Rgb> colour = colour_of(value)) {

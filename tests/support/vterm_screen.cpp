@@ -251,8 +251,6 @@ void VtermScreen::scan(char byte)
                 scan_ = Scan::ground;
                 return;
             }
-            passing_ += held_;
-            held_.clear();
             osc_text_.clear();
             scan_ = Scan::string;
             scan(byte);
@@ -268,30 +266,31 @@ void VtermScreen::scan(char byte)
                 return;
             }
             // Not the Linux console's after all: an OSC that begins with P.
-            passing_ += held_;
             osc_text_ = held_.substr(2);
-            held_.clear();
             scan_ = Scan::string;
             scan(byte);
             return;
+        // A string goes to libvterm whole, in one write: libvterm 0.1.4 miscounts a string whose
+        // ST is split between two writes (and throws a length of nearly 2^64 at its host).
         case Scan::string:
             if (byte == bell) {
                 if (!kind_.bel_ends_strings) return;  // passed over: the string goes on
-                passing_ += byte;
+                passing_ += std::exchange(held_, std::string()) + byte;
                 osc_end_.assign(1, bell);
                 pass_to_libvterm();
                 scan_ = Scan::ground;
                 return;
             }
-            passing_ += byte;
+            held_ += byte;
             if (byte == escape) {
                 scan_ = Scan::string_escape;
             } else if (osc_text_.size() < 4096) {
                 osc_text_ += byte;
             }
+            if (held_.size() > (1 << 16)) passing_ += std::exchange(held_, std::string());  // no end coming
             return;
         case Scan::string_escape:
-            passing_ += byte;
+            passing_ += std::exchange(held_, std::string()) + byte;
             if (byte == '\\') {
                 osc_end_ = "\x1b\\";
                 pass_to_libvterm();

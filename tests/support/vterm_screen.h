@@ -167,7 +167,7 @@ private:
 
     enum class Scan { ground, escape, string_start, string, string_escape, linux_palette, charset_switch };
     Scan scan_ = Scan::ground;
-    std::string held_;      // the start of what may be a Linux console palette sequence
+    std::string held_;      // a sequence begun and not yet passed (an OSC, or the Linux console's)
     std::string passing_;   // scanned, for libvterm
     std::string osc_text_;  // the OSC being read, whole (libvterm keeps only its first 64 bytes)
     std::string osc_end_ = "\x1b\\";

@@ -15,6 +15,7 @@
 
 #include "pc/cp437.h"
 #include "pc/pc.h"
+#include "pc/utf8.h"
 #include "support/terminal_output.h"
 #include "support/vterm_screen.h"
 
@@ -118,6 +119,7 @@ std::string expected_rgb(int red, int green, int blue, ColourDepth depth)
             std::snprintf(text, sizeof text, "@%d", nearest_xterm_256(r, g, b));
             break;
         case ColourDepth::ansi16:
+        case ColourDepth::palette:  // the border's black and the notice's grey
             std::snprintf(text, sizeof text, "@%d", nearest_ansi_16(r, g, b));
             break;
     }

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         PaletteCase{&terminal_kinds::konsole, {178, 24, 24}, "\x1b]4;1;rgb:b2b2/1818/1818\a"},
         PaletteCase{&terminal_kinds::putty, {187, 0, 0}, "\x1b]4;1;rgb:bbbb/0000/0000\a"},
         PaletteCase{&terminal_kinds::cterm_old, {0x12, 0x34, 0x56}, ""},
-        PaletteCase{&terminal_kinds::cterm_1326, {0x12, 0x34, 0x56}, "\x1b]4;1;rgb:1212/3434/5656\x1b\\"},
+        PaletteCase{&terminal_kinds::cterm_1326, {0x12, 0x34, 0x56}, "\x1b]4;1;rgb:12/34/56\x1b\\"},
         PaletteCase{&terminal_kinds::urxvt, {0x12, 0x34, 0x56}, "\x1b]4;1;rgb:1212/3434/5656\x1b"},
         PaletteCase{&terminal_kinds::tmux, {0x12, 0x34, 0x56}, "\x1b]4;rgb:1212/3434/5656\x1b\\"},
         PaletteCase{&terminal_kinds::silent, {0x12, 0x34, 0x56}, ""}),
@@ -84,6 +84,24 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
+
+// A slow link hands the terminal a sequence in pieces of any size, down to single bytes.
+TEST(VtermScreen, SequencesCutAtEveryByteAreTakenWhole)
+{
+    const std::string_view stream = "\x1b[31mX\x1b]4;1;rgb:12/34/56\x1b\\\x1b]4;1;?\x1b\\Y\x1b]104\aZ";
+    AnsweringScreen terminal(terminal_kinds::xterm);
+    bool y_shown = false;
+    for (const char byte : stream) {
+        terminal.screen.feed(std::string_view(&byte, 1));
+        if (!y_shown && terminal.screen.cell(0, 1).text == "Y") {
+            y_shown = true;
+            EXPECT_EQ(shown(terminal.screen.cell(0, 0).foreground), (Rgb{0x12, 0x34, 0x56}));
+        }
+    }
+    EXPECT_EQ(terminal.take_answers(), "\x1b]4;1;rgb:1212/3434/5656\x1b\\");
+    EXPECT_EQ(terminal.screen.lines()[0], "XYZ       ");
+    EXPECT_EQ(colours_not_given_back(terminal.screen), "");
+}
 
 TEST(VtermScreen, XtermAnswersInTheQuestionsOwnEndingAndTakesEverySpelling)
 {
@@ -155,7 +173,7 @@ TEST(VtermScreen, CTermEndsAStringOnlyAtSt)
     AnsweringScreen cterm(terminal_kinds::cterm_1326);
     cterm.screen.feed("\x1b]4;1;rgb:ff/00/00\aXY\x1b\\C");
     EXPECT_EQ(cterm.screen.lines()[0], "C         ");
-    EXPECT_EQ(cterm.screen.palette_colour(1), (Rgb{170, 0, 0}));
+    EXPECT_EQ(cterm.screen.palette_colour(1), (Rgb{168, 0, 0}));
     AnsweringScreen xterm(terminal_kinds::xterm);
     xterm.screen.feed("\x1b]4;1;rgb:ff/00/00\aXY\x1b\\C");
     EXPECT_EQ(xterm.screen.lines()[0], "XYC       ");

@@ -537,7 +537,7 @@ TEST(ScreenSet, CreditsDrawTwoBoxesAndNothingElse)
     // Row 6's line code and nine more for the empty rows below it close the stream.
     std::size_t line_codes = 0;
     while (line_codes < credits_screen.length &&
-           credits_screen.bytes[credits_screen.length - 1 - line_codes] == crunch_next_line) {
+           credits_screen.bytes[credits_screen.length - 1 - line_codes] == crunched_next_line) {
         ++line_codes;
     }
     EXPECT_EQ(line_codes, 10u);

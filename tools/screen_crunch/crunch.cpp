@@ -76,7 +76,7 @@ std::vector<std::uint8_t> crunch_rows(const std::vector<SourceRow>& rows)
                 int lowest = never;
                 Choice pick{a, Step::literal, 1};
                 // Literals first, so that a run is taken only where it is strictly shorter.
-                if (cell.character >= crunch_first_literal) {
+                if (cell.character >= crunched_first_literal) {
                     for (const int b : drawn_in) {
                         const int cost =
                             colour_codes_between(a, b) + 1 + best[r][c + 1][static_cast<std::size_t>(b)];
@@ -111,7 +111,8 @@ std::vector<std::uint8_t> crunch_rows(const std::vector<SourceRow>& rows)
             opening = attribute;
         }
     }
-    std::vector<std::uint8_t> stream{15, static_cast<std::uint8_t>(16 + (opening >> 4))};
+    std::vector<std::uint8_t> stream{crunched_last_foreground,
+                                     static_cast<std::uint8_t>(crunched_first_background + (opening >> 4))};
     int current = opening;
     for (std::size_t r = 0; r < row_count; ++r) {
         const SourceRow& row = rows[r];
@@ -121,22 +122,23 @@ std::vector<std::uint8_t> crunch_rows(const std::vector<SourceRow>& rows)
             if ((pick.attribute & 0x0F) != (current & 0x0F))
                 stream.push_back(static_cast<std::uint8_t>(pick.attribute & 0x0F));
             if ((pick.attribute & 0x70) != (current & 0x70))
-                stream.push_back(static_cast<std::uint8_t>(16 + (pick.attribute >> 4)));
+                stream.push_back(
+                    static_cast<std::uint8_t>(crunched_first_background + (pick.attribute >> 4)));
             current = pick.attribute;
             const std::uint8_t character = row[c].character;
             if (pick.step == Step::literal) {
                 stream.push_back(character);
             } else if (character == ' ') {
-                stream.push_back(crunch_space_run);
+                stream.push_back(crunched_space_run);
                 stream.push_back(static_cast<std::uint8_t>(pick.count - 1));
             } else {
-                stream.push_back(crunch_character_run);
+                stream.push_back(crunched_character_run);
                 stream.push_back(static_cast<std::uint8_t>(pick.count - 1));
                 stream.push_back(character);
             }
             c += static_cast<std::size_t>(pick.count);
         }
-        stream.push_back(crunch_next_line);
+        stream.push_back(crunched_next_line);
     }
     return stream;
 }

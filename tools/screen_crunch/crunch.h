@@ -8,13 +8,7 @@
 #include <vector>
 
 #include "screen_crunch/screen_source.h"
-
-enum : std::uint8_t {
-    crunch_next_line = 24,
-    crunch_space_run = 25,
-    crunch_character_run = 26,
-    crunch_first_literal = 32,
-};
+#include "screens/crunched_codes.h"
 
 // The shortest stream of these codes that writes each row's cells from the start of its line,
 // row after row. It opens with foreground 15 and a background code, so no cell is drawn in the

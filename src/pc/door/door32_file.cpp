@@ -1,5 +1,7 @@
 #include "pc/door/door32_file.h"
 
+#include "pc/ascii.h"
+
 namespace {
 
 struct Line {
@@ -103,9 +105,8 @@ bool parse_door32(const char* bytes, std::size_t length, Door32Info& info, Door3
 
 bool door32_same_name(const char* a, const char* b)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (lower(*a) != lower(*b)) return false;
+        if (ascii_lower(*a) != ascii_lower(*b)) return false;
     }
     return *a == *b;
 }

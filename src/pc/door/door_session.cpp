@@ -1,7 +1,5 @@
 #include "pc/door/door_session.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "pc/door/door.h"
@@ -20,9 +18,33 @@ struct DoorSession {
     std::int64_t start_ns;
     bool attributes_asked;  // the device attributes question is out
     bool size_asked;        // a socket's caller was asked for the size, and no answer came yet
+    bool cterm;             // the device attributes named a CTerm
+    bool size_known;        // the caller's size is known: a pty's, or a socket's caller's answer
+    bool status_row_hidden;
 };
 
 DoorSession session;
+
+// A CTerm whose status row takes a row of its mode is told to hide it, so that the door has the
+// whole mode (25 rows, not 24), and every end shows it again. Once the terminal is known to be a
+// CTerm and its size is known, whichever answer comes last.
+void hide_status_row_of_cterm()
+{
+    if (!session.cterm || !session.size_known || session.status_row_hidden) return;
+    std::uint16_t rows, columns;
+    if (!line_window_size(rows, columns) || !cterm_status_row_shown(rows)) return;
+    if (!terminal_add_output(cterm_hide_status_row, sizeof cterm_hide_status_row - 1)) return;
+    session.status_row_hidden = true;
+    terminal_set_restore_extra(cterm_show_status_row, sizeof cterm_show_status_row - 1);
+    trace_note("door: the CTerm's status row hidden, %u rows become %u; every end shows it again",
+               unsigned{rows}, unsigned{rows} + 1);
+    // A socket's size is the one the caller said; a pty's is the board's, which its own telnet
+    // keeps up to date if the terminal says more.
+    if (!line_is_terminal()) {
+        line_set_size(static_cast<std::uint16_t>(rows + 1), columns);
+        terminal_resize();
+    }
+}
 
 // A door's caller said how large its terminal is: the cursor's place at the far corner.
 bool take_size_answer(const TerminalAnswer& answer)
@@ -35,6 +57,8 @@ bool take_size_answer(const TerminalAnswer& answer)
     };
     line_set_size(limited(answer.parameters[0]), limited(answer.parameters[1]));
     terminal_resize();
+    session.size_known = true;
+    hide_status_row_of_cterm();
     return true;
 }
 
@@ -42,7 +66,11 @@ bool take_answer(const TerminalAnswer& answer)
 {
     if (answer.kind == TerminalAnswerKind::cursor_position) return take_size_answer(answer);
     if (answer.kind != TerminalAnswerKind::device_attributes || !session.attributes_asked) return false;
-    if (answer_names_cterm(answer)) terminal_set_colour_depth(ColourDepth::truecolour);
+    if (answer_names_cterm(answer)) {
+        terminal_set_colour_depth(ColourDepth::truecolour);
+        session.cterm = true;
+        hide_status_row_of_cterm();
+    }
     return true;
 }
 
@@ -55,17 +83,18 @@ const TerminalAnswerTaker answer_taker{take_answer, answer_due};
 
 }  // namespace
 
-void door_attach_socket()
+bool door_attach_socket()
 {
-    line_attach(door_settings.socket, 25, 80);
+    if (!line_attach(door_settings.socket, 25, 80)) return false;
+    line_use_telnet();
+    return true;
 }
 
 void door_refuse_plain_ascii()
 {
     if (!door_settings.ascii_only) return;
     static const char message[] = "Sorry, this door needs an ANSI terminal.\r\n";
-    const ssize_t ignored = write(line_descriptor(), message, sizeof message - 1);
-    (void)ignored;
+    line_write_now(message, sizeof message - 1);
     line_close();
     std::exit(1);
 }
@@ -73,7 +102,6 @@ void door_refuse_plain_ascii()
 void door_begin_run()
 {
     session = DoorSession{};
-    if (door_settings.socket_line) terminal_use_telnet();
     terminal_set_answer_taker(&answer_taker);
     session.start_ns = monotonic_now_ns();
 }
@@ -84,7 +112,10 @@ void door_ask_questions()
     if (!terminal_add_output(device_attributes, sizeof device_attributes - 1)) return;
     session.attributes_asked = true;
     trace_note("asked: the device attributes (a CTerm gets 24-bit colour)");
-    if (line_is_terminal()) return;
+    if (line_is_terminal()) {
+        session.size_known = true;
+        return;
+    }
     static const char size_question[] = "\x1b[s\x1b[999;999H\x1b[6n\x1b[u";
     if (terminal_add_output(size_question, sizeof size_question - 1)) {
         session.size_asked = true;

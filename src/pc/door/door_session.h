@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-// The board's socket as the line, at 80x25 until the caller's terminal says its size.
-void door_attach_socket();
+// The board's socket as the line, at 80x25 until the caller's terminal says its size. False
+// (errno says why) when the line cannot take it.
+bool door_attach_socket();
 // A caller whose terminal speaks plain ASCII gets one line, and the door ends (status 1) before
 // anything else is sent.
 void door_refuse_plain_ascii();

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "pc/door/door.h"
@@ -75,25 +76,58 @@ std::int64_t with_time_limit(std::int64_t deadline_ns)
     return deadline_ns;
 }
 
+// The run cannot begin: one line on standard error, "zykeapp: WHAT" and the system's reason
+// when there is one, and status 1. Nothing has been drawn yet.
+[[noreturn]] void refuse_to_start(const char* what, int error_number)
+{
+    char message[256];
+    const int length = error_number == 0 ? std::snprintf(message, sizeof message, "zykeapp: %s\n", what)
+                                         : std::snprintf(message, sizeof message, "zykeapp: %s: %s\n", what,
+                                                         std::strerror(error_number));
+    if (length > 0) {
+        const std::size_t size = static_cast<std::size_t>(length) < sizeof message
+                                     ? static_cast<std::size_t>(length)
+                                     : sizeof message - 1;
+        const ssize_t ignored = write(STDERR_FILENO, message, size);
+        (void)ignored;
+    }
+    std::exit(1);
+}
+
 // The controlling terminal as the line; without one, the run ends before anything is changed.
 void open_terminal_line()
 {
-    if (line_open_terminal()) return;
-    static const char message[] = "zykeapp: no terminal to run on\n";
-    const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
-    (void)ignored;
-    std::exit(1);
+    if (!line_open_terminal()) refuse_to_start("no terminal to run on", 0);
 }
 
 // The line of a door: the board's socket, or its pseudo-terminal like any controlling terminal.
 void open_door_line()
 {
     if (door_settings.socket_line) {
-        door_attach_socket();
+        if (!door_attach_socket()) refuse_to_start("the board's socket cannot be the line", errno);
     } else {
         open_terminal_line();
     }
     door_refuse_plain_ascii();
+}
+
+// Raw mode, and the signals that the run answers, before anything is drawn; a run that cannot
+// have them ends at once with everything as it was found.
+void take_terminal()
+{
+    signals_set_fatal_restore(terminal_emergency_give_back);
+    if (!signals_install()) {
+        const int error_number = errno;
+        line_close();
+        refuse_to_start("the signals cannot be handled", error_number);
+    }
+    if (!line_enter_raw_mode()) {
+        const int error_number = errno;
+        line_restore_mode();
+        line_close();
+        signals_restore();
+        refuse_to_start("the terminal cannot be put in raw mode", error_number);
+    }
 }
 
 const char* environment_text(const char* name)
@@ -152,18 +186,20 @@ void pc_start()
     // The screen as found counts as 80x25 colour text, or 80x50 on a taller terminal.
     pc_reset_display(3, rows > 25 ? 50 : 25);
 
-    signals_set_fatal_restore(terminal_emergency_give_back);
-    signals_install();
-    line_enter_raw_mode();
-    terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
+    take_terminal();
     // Asked now, in raw mode (an answer is never echoed), during the first fade, which draws
-    // nothing: the answer is most likely in before the first screen, which never waits for it. A
-    // door's character set is CP437 whatever the terminal; it asks its own questions.
+    // nothing: the answers are most likely in before the first screen, which never waits for
+    // them. One write asks everything, fenced by the device attributes question that the
+    // character set's question, or the door's, asks. A door's character set is CP437 whatever the
+    // terminal; it asks its own questions.
+    terminal_hold_output(true);
+    terminal_take_over();
     if (door_settings.active) {
         door_ask_questions();
     } else {
         terminal_ask_charset();
     }
+    terminal_hold_output(false);
     frame_epoch_ns = monotonic_now_ns();
 }
 
@@ -203,9 +239,20 @@ void pc_beep()
 void pc_shutdown()
 {
     terminal_give_back(monotonic_now_ns() + shutdown_budget_ns, true, true);
-    line_restore_mode();
+    const bool restored = line_restore_mode();
+    const int error_number = errno;
     line_close();
     signals_restore();
+    if (!restored) {
+        char message[160];
+        const int length = std::snprintf(message, sizeof message,
+                                         "zykeapp: the terminal's settings could not be given back: %s\n",
+                                         std::strerror(error_number));
+        if (length > 0 && static_cast<std::size_t>(length) < sizeof message) {
+            const ssize_t ignored = write(STDERR_FILENO, message, static_cast<std::size_t>(length));
+            (void)ignored;
+        }
+    }
 }
 
 // The message comes after the signals are given back, so a reader that has gone away would kill

@@ -8,10 +8,7 @@ std::size_t memory_file_call_count;
 
 namespace {
 
-constexpr std::uint16_t dos_invalid_handle = 6;
-constexpr std::size_t call_kinds = 5;
-
-std::uint16_t injected_errors[call_kinds];
+std::uint16_t injected_errors[pc_file_operation_count];
 std::size_t write_limit;
 bool write_limited;
 

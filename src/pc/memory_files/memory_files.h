@@ -8,7 +8,8 @@
 
 #include "pc/pc.h"
 
-enum class MemoryFileCall : std::uint8_t { create, write, sync, close, empty };
+// A call to one of the PC's file operations.
+using MemoryFileCall = PcFileOperation;
 
 inline constexpr std::size_t memory_file_capacity = 4096;
 inline constexpr std::size_t memory_file_call_capacity = 16;

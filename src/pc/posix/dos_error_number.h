@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-enum class FileOperation : std::uint8_t { create, write, sync, close };
+#include "pc/pc.h"
 
 // The number for errno posix_error after operation; 162 (general failure) for an error DOS had no
 // number for.
-std::uint16_t dos_error_number(int posix_error, FileOperation operation);
+std::uint16_t dos_error_number(int posix_error, PcFileOperation operation);

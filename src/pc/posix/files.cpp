@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::uint16_t dos_access_denied = 5;
-
 }  // namespace
 
 std::uint16_t pc_file_create(const char* name, int& handle)
@@ -33,15 +31,15 @@ std::uint16_t pc_file_create(const char* name, int& handle)
     // ENXIO from open is a fifo without a reader, a socket or a device without its device: none
     // of them a file.
     if (descriptor < 0)
-        return errno == ENXIO ? dos_access_denied : dos_error_number(errno, FileOperation::create);
+        return errno == ENXIO ? dos_access_denied : dos_error_number(errno, PcFileOperation::create);
     struct stat status {};
     std::uint16_t error_number = 0;
     if (fstat(descriptor, &status) != 0) {
-        error_number = dos_error_number(errno, FileOperation::create);
+        error_number = dos_error_number(errno, PcFileOperation::create);
     } else if (!S_ISREG(status.st_mode) || status.st_nlink > 1) {
         error_number = dos_access_denied;
     } else if (ftruncate(descriptor, 0) != 0 || fcntl(descriptor, F_SETFL, 0) != 0) {
-        error_number = dos_error_number(errno, FileOperation::create);
+        error_number = dos_error_number(errno, PcFileOperation::create);
     }
     if (error_number != 0) {
         close(descriptor);
@@ -58,20 +56,20 @@ std::uint16_t pc_file_write(int handle, const std::uint8_t* bytes, std::size_t c
     do {
         written = write(handle, bytes, count);
     } while (written < 0 && errno == EINTR);
-    if (written < 0) return dos_error_number(errno, FileOperation::write);
+    if (written < 0) return dos_error_number(errno, PcFileOperation::write);
     stored = static_cast<std::size_t>(written);
     return 0;
 }
 
 std::uint16_t pc_file_sync(int handle)
 {
-    if (fsync(handle) != 0) return dos_error_number(errno, FileOperation::sync);
+    if (fsync(handle) != 0) return dos_error_number(errno, PcFileOperation::sync);
     return 0;
 }
 
 std::uint16_t pc_file_empty(int handle)
 {
-    if (ftruncate(handle, 0) != 0) return dos_error_number(errno, FileOperation::write);
+    if (ftruncate(handle, 0) != 0) return dos_error_number(errno, PcFileOperation::write);
     return 0;
 }
 
@@ -79,6 +77,6 @@ std::uint16_t pc_file_close(int handle)
 {
     // Never retried: on Linux the descriptor is released whatever close reports, and an EINTR
     // only says a signal came while it was released; the data went out with the fsync before.
-    if (close(handle) != 0 && errno != EINTR) return dos_error_number(errno, FileOperation::close);
+    if (close(handle) != 0 && errno != EINTR) return dos_error_number(errno, PcFileOperation::close);
     return 0;
 }

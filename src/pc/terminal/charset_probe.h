@@ -11,8 +11,8 @@
 // what xterm sends for Shift+F3. Nothing waits for the answer: it comes in among the keys, the
 // key parser takes it out, and the platform hands it here.
 
-#include "pc/terminal/presenter.h"
 #include "pc/terminal/terminal_answer.h"
+#include "pc/terminal/terminal_kind.h"
 
 // Save cursor, CUP 2;1, é, DSR 6, CUP 2;1, ECH 2, restore cursor.
 inline constexpr char charset_probe_question[] =

@@ -1,15 +1,12 @@
 #include "pc/terminal/colour_depth.h"
 
-namespace {
+#include "pc/ascii.h"
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+namespace {
 
 bool equal_ignoring_case(const char* text, const char* lower_case)
 {
-    while (*text != '\0' && lower(*text) == *lower_case) {
+    while (*text != '\0' && ascii_lower(*text) == *lower_case) {
         ++text;
         ++lower_case;
     }
@@ -22,7 +19,7 @@ bool names_utf8(const char* text, const char* end)
     const char* wanted = "utf8";
     for (; text != end && *text != '\0'; ++text) {
         if (*text == '-' || *text == '_') continue;
-        if (*wanted == '\0' || lower(*text) != *wanted) return false;
+        if (*wanted == '\0' || ascii_lower(*text) != *wanted) return false;
         ++wanted;
     }
     return *wanted == '\0';

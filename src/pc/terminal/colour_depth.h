@@ -5,7 +5,7 @@
 // those values up (environment, terminfo, locale) and are what the terminal platform calls once
 // at start. None of them writes to the terminal or waits for it.
 
-#include "pc/terminal/presenter.h"
+#include "pc/terminal/terminal_kind.h"
 
 // 24-bit when COLORTERM is "truecolor" or "24bit" or terminfo has RGB or Tc; else 256 colours
 // when terminfo's colors is at least 256; else the 16 ANSI colours. colorterm may be null.

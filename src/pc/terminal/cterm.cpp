@@ -1,5 +1,10 @@
 #include "pc/terminal/cterm.h"
 
+bool cterm_status_row_shown(std::uint16_t rows)
+{
+    return rows == 24 || rows == 49;
+}
+
 bool answer_names_cterm(const TerminalAnswer& answer)
 {
     static constexpr std::uint32_t cterm[] = {'C', 'T', 'e', 'r', 'm'};

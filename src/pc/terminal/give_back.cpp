@@ -1,7 +1,8 @@
 // Every end of the terminal's run: the give-back at the end of a run and before a suspend, the
 // return from a suspend, and the emergency give-back of a fatal signal. What the program took
-// over of the terminal (presenter_take_terminal) is written back here, and nothing the terminal
-// says after it reaches the shell.
+// over of the terminal (presenter_take_terminal, the colours and the cursor's shape of
+// colour_takeover.h) is written back here, and nothing the terminal says after it reaches the
+// shell.
 
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "pc/pc.h"
+#include "pc/terminal/colour_takeover.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/line.h"
 #include "pc/terminal/loop_state.h"
@@ -36,14 +38,25 @@ std::size_t append_charset_give_back(char* out)
 void append_restore(bool end_of_run)
 {
     if (terminal.update_sent == terminal.update_length) terminal.update_length = terminal.update_sent = 0;
+    const std::size_t start = terminal.update_length;
     std::memcpy(terminal.update + terminal.update_length, presenter_restore_terminal,
                 sizeof presenter_restore_terminal - 1);
     terminal.update_length += sizeof presenter_restore_terminal - 1;
     terminal.update_length += append_charset_give_back(terminal.update + terminal.update_length);
+    std::memcpy(terminal.update + terminal.update_length, terminal.restore_extra,
+                terminal.restore_extra_length);
+    terminal.update_length += terminal.restore_extra_length;
+    // The colours and the cursor's shape, whether or not the last frame got out.
+    std::size_t colours_length = 0;
+    const char* colours = colour_give_back(terminal.colours, colours_length);
+    std::memcpy(terminal.update + terminal.update_length, colours, colours_length);
+    terminal.update_length += colours_length;
     if (end_of_run) {
         std::memcpy(terminal.update + terminal.update_length, terminal.end_text, terminal.end_text_length);
         terminal.update_length += terminal.end_text_length;
     }
+    terminal.update_length =
+        start + line_escape_in_place(terminal.update + start, terminal.update_length - start);
 }
 
 // Answers still on their way would reach the shell, whose terminal driver echoes them. A
@@ -57,13 +70,15 @@ void wait_for_outstanding_answers(std::int64_t deadline_ns)
     std::int64_t answers_until = deadline_ns;
     if (terminal.pacing.mode != PacingMode::on) {
         answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
-        if (terminal.charset_asked && answers_until < after_restore + charset_answer_wait_ns) {
+        if ((terminal.charset_asked || colour_takeover_answers_due(terminal.colours)) &&
+            answers_until < after_restore + charset_answer_wait_ns) {
             answers_until = after_restore + charset_answer_wait_ns;
         }
         if (answers_until > deadline_ns) answers_until = deadline_ns;
     }
     const auto unanswered = [] {
         return terminal.pacing.outstanding != 0 || terminal.charset_asked ||
+               colour_takeover_answers_due(terminal.colours) ||
                (terminal.answer_taker != nullptr && terminal.answer_taker->due());
     };
     while (unanswered() && !terminal.lost && monotonic_now_ns() < answers_until) {
@@ -99,10 +114,12 @@ void terminal_emergency_give_back()
     }
     if (!terminal.lost) {
         char back[sizeof charset_probe_utf8_switch_back];
-        const ssize_t ignored = write(line_descriptor(), back, append_charset_give_back(back));
-        (void)ignored;
+        line_write_now(back, append_charset_give_back(back));
+        line_write_now(terminal.restore_extra, terminal.restore_extra_length);
     }
-    line_emergency_restore(true);
+    std::size_t length = 0;
+    const char* colours = colour_give_back(terminal.colours, length);
+    line_emergency_restore(colours, length, true);
 }
 
 void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run)
@@ -114,6 +131,9 @@ void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_r
     const std::int64_t frames_until = now + (deadline_ns - now) / 2;
     terminal_drain_until(frames_until);
     if (end_of_run) presenter_end(terminal.shown);
+    // The last frame stays on the terminal after the run, in the terminal's own palette: it is
+    // drawn again in the depth found at start, once the entries are back.
+    if (end_of_run && terminal.depth == ColourDepth::palette) terminal_leave_palette_path();
     if (last_frame && !terminal_update_pending() && !terminal.lost && pc_display.mode_changes != 0) {
         terminal_make_update(false);
         terminal_drain_until(frames_until);
@@ -130,6 +150,7 @@ void terminal_suspend()
 {
     trace_note("suspend: stopped from outside; the terminal is given back");
     terminal_give_back(monotonic_now_ns() + suspend_budget_ns, false, false);
+    // Stopped all the same if the settings would not go back: the stop was asked for from outside.
     line_restore_mode();
     raise(SIGSTOP);
 }
@@ -143,9 +164,18 @@ void terminal_resume()
     trace_note("continue: raw mode again and a full redraw");
     terminal_cut_update();
     pacing_forget(terminal.pacing);
-    line_enter_raw_mode();
+    // A terminal that no longer takes raw mode would echo the keys and wait for lines.
+    if (!line_enter_raw_mode()) {
+        terminal_lose_line();
+        return;
+    }
     terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
     if (terminal.utf8_switched)
         terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1);
+    // The colours were given back for the stop: the default colours are set again, and the
+    // palette's entries before the redraw shows them.
+    char colours[colour_take_over_max];
+    terminal_add_output(colours, colour_take_over(terminal.colours, colours));
+    presenter_forget_palette(terminal.shown);
     terminal_resize();
 }

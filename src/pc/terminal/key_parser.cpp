@@ -1,5 +1,6 @@
 #include "pc/terminal/key_parser.h"
 
+#include "pc/ascii.h"
 #include "pc/cp437.h"
 #include "pc/keys.h"
 
@@ -19,7 +20,7 @@ constexpr std::uint16_t escape_key_entry = byte_entry(escape_byte);
 // control codes 0-31 with the key's scan code; Ctrl+Space gives the space. Others give nothing.
 bool ctrl_entry(std::uint8_t character, std::uint16_t& entry)
 {
-    if (character >= 'a' && character <= 'z') character = static_cast<std::uint8_t>(character - 32);
+    character = ascii_upper(character);
     if (character == '2') character = '@';
     if (character == '6') character = '^';
     if (character == '-') character = '_';
@@ -35,16 +36,13 @@ bool ctrl_entry(std::uint8_t character, std::uint16_t& entry)
 // Modifier bits, as in xterm's parameter m - 1.
 enum : std::uint8_t { shift = 1, alt = 2, ctrl = 4 };
 
-// The column of a key's entries that a set of modifiers selects: Alt wins over Ctrl, Ctrl over
-// Shift.
-enum Column : std::uint8_t { normal_column, shift_column, ctrl_column, alt_column };
-
-Column column_for(unsigned modifiers)
+// The column of a key's entries that a set of modifiers selects (keys.h says which wins).
+PcKeyColumn column_for(unsigned modifiers)
 {
-    if (modifiers & alt) return alt_column;
-    if (modifiers & ctrl) return ctrl_column;
-    if (modifiers & shift) return shift_column;
-    return normal_column;
+    if (modifiers & alt) return pc_alt_column;
+    if (modifiers & ctrl) return pc_ctrl_column;
+    if (modifiers & shift) return pc_shift_column;
+    return pc_normal_column;
 }
 
 // xterm's modifier parameter; 0 (absent) and 1 mean none. Bits above Ctrl (Meta, Super, the
@@ -188,15 +186,15 @@ bool character_key_entry(std::uint32_t code, unsigned modifiers, std::uint16_t& 
     }
     auto character = static_cast<std::uint8_t>(code);
     switch (column_for(modifiers)) {
-        case alt_column:
+        case pc_alt_column:
             entry = pc_alt_entry(byte_entry(character));
             return true;
-        case ctrl_column:
+        case pc_ctrl_column:
             return ctrl_entry(character, entry);
-        case shift_column:
-            if (character >= 'a' && character <= 'z') character = static_cast<std::uint8_t>(character - 32);
+        case pc_shift_column:
+            character = ascii_upper(character);
             break;
-        case normal_column:
+        case pc_normal_column:
             break;
     }
     entry = byte_entry(character);
@@ -751,8 +749,6 @@ void key_parser_set_cp437_input(KeyParser& parser, bool cp437_input)
 {
     parser.cp437_input = cp437_input;
 }
-
-static_assert(key_parser_max_parameters >= terminal_answer_max_parameters);
 
 KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count)
 {

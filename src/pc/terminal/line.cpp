@@ -5,7 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "pc/terminal/presenter.h"
+#include "pc/terminal/telnet.h"
 
 namespace {
 
@@ -16,15 +19,29 @@ struct Line {
     int original_flags = 0;
     std::uint16_t attached_rows = 0;  // the size given with a line that is no terminal
     std::uint16_t attached_columns = 0;
+    bool telnet = false;  // a board's socket
 };
 
 Line line;
 
-void make_non_blocking()
+bool make_non_blocking(int descriptor)
 {
-    line.original_flags = fcntl(line.descriptor, F_GETFL);
+    line.original_flags = fcntl(descriptor, F_GETFL);
     // Our own open file description for /dev/tty: non-blocking here leaves the shell's alone.
-    fcntl(line.descriptor, F_SETFL, line.original_flags | O_NONBLOCK);
+    return line.original_flags != -1 && fcntl(descriptor, F_SETFL, line.original_flags | O_NONBLOCK) == 0;
+}
+
+// tcsetattr succeeds when the terminal took any one of the settings: the rest are compared.
+bool took_mode(const termios& wanted)
+{
+    termios now{};
+    if (tcgetattr(line.descriptor, &now) != 0) return false;
+    const bool same = now.c_iflag == wanted.c_iflag && now.c_oflag == wanted.c_oflag &&
+                      now.c_cflag == wanted.c_cflag && now.c_lflag == wanted.c_lflag &&
+                      now.c_cc[VMIN] == wanted.c_cc[VMIN] && now.c_cc[VTIME] == wanted.c_cc[VTIME] &&
+                      now.c_cc[VINTR] == wanted.c_cc[VINTR];
+    if (!same) errno = EINVAL;
+    return same;
 }
 
 }  // namespace
@@ -33,29 +50,40 @@ bool line_open_terminal()
 {
     line = Line{};
     const int descriptor = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    if (tcgetattr(descriptor, &line.original_mode) != 0) {
+    return descriptor >= 0 && line_take_terminal(descriptor);
+}
+
+bool line_take_terminal(int descriptor)
+{
+    line = Line{};
+    if (tcgetattr(descriptor, &line.original_mode) != 0 || !make_non_blocking(descriptor)) {
+        const int saved_errno = errno;
         close(descriptor);
+        line = Line{};
+        errno = saved_errno;
         return false;
     }
     line.descriptor = descriptor;
     line.terminal = true;
-    make_non_blocking();
     return true;
 }
 
-void line_attach(int descriptor, std::uint16_t rows, std::uint16_t columns)
+bool line_attach(int descriptor, std::uint16_t rows, std::uint16_t columns)
 {
     line = Line{};
+    if (!make_non_blocking(descriptor)) {
+        line = Line{};
+        return false;
+    }
     line.descriptor = descriptor;
     line.attached_rows = rows;
     line.attached_columns = columns;
-    make_non_blocking();
+    return true;
 }
 
-void line_enter_raw_mode()
+bool line_enter_raw_mode()
 {
-    if (!line.terminal) return;
+    if (!line.terminal) return true;
     termios raw = line.original_mode;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
                                           IXOFF | IXANY);
@@ -72,12 +100,13 @@ void line_enter_raw_mode()
     raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(line.descriptor, TCSANOW, &raw);
+    return tcsetattr(line.descriptor, TCSANOW, &raw) == 0 && took_mode(raw);
 }
 
-void line_restore_mode()
+bool line_restore_mode()
 {
-    if (line.terminal) tcsetattr(line.descriptor, TCSANOW, &line.original_mode);
+    if (!line.terminal) return true;
+    return tcsetattr(line.descriptor, TCSANOW, &line.original_mode) == 0 && took_mode(line.original_mode);
 }
 
 void line_discard_input()
@@ -129,12 +158,46 @@ bool line_window_size(std::uint16_t& rows, std::uint16_t& columns)
     return true;
 }
 
-void line_emergency_restore(bool end_of_run)
+void line_emergency_restore(const char* give_back, std::size_t give_back_length, bool end_of_run)
 {
     if (line.descriptor < 0) return;
     if (line.terminal) tcsetattr(line.descriptor, TCSANOW, &line.original_mode);
-    ssize_t ignored =
-        write(line.descriptor, presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
-    if (end_of_run) ignored = write(line.descriptor, presenter_end_line, sizeof presenter_end_line - 1);
-    (void)ignored;
+    line_write_now(presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
+    line_write_now(give_back, give_back_length);
+    if (end_of_run) line_write_now(presenter_end_line, sizeof presenter_end_line - 1);
+}
+
+void line_use_telnet()
+{
+    line.telnet = true;
+}
+
+bool line_speaks_telnet()
+{
+    return line.telnet;
+}
+
+std::size_t line_escape_in_place(char* buffer, std::size_t length)
+{
+    return line.telnet ? telnet_escape_in_place(buffer, length) : length;
+}
+
+void line_write_now(const char* bytes, std::size_t length)
+{
+    if (line.descriptor < 0) return;
+    // A piece at a time through a buffer with room for the piece escaped.
+    char piece[256];
+    while (length != 0) {
+        std::size_t count = length < sizeof piece / 2 ? length : sizeof piece / 2;
+        for (std::size_t i = 0; i < count; ++i) piece[i] = bytes[i];
+        bytes += count;
+        length -= count;
+        count = line_escape_in_place(piece, count);
+        std::size_t sent = 0;
+        while (sent < count) {
+            const ssize_t written = write(line.descriptor, piece + sent, count - sent);
+            if (written <= 0) return;
+            sent += static_cast<std::size_t>(written);
+        }
+    }
 }

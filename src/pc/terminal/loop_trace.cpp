@@ -13,6 +13,8 @@ const char* colour_depth_name(ColourDepth depth)
             return "256 colours";
         case ColourDepth::ansi16:
             return "16 colours";
+        case ColourDepth::palette:
+            return "the terminal's palette";
     }
     return "?";
 }

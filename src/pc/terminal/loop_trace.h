@@ -3,8 +3,8 @@
 // The terminal's side of the operator's trace (pc/trace/trace.h): its answers and what the
 // platform found, in words.
 
-#include "pc/terminal/presenter.h"
 #include "pc/terminal/terminal_answer.h"
+#include "pc/terminal/terminal_kind.h"
 
 const char* colour_depth_name(ColourDepth depth);
 const char* glyph_encoding_name(GlyphEncoding encoding);

@@ -15,12 +15,14 @@
 
 #include <cstdint>
 
+#include "pc/pc.h"
+
 inline constexpr char pacing_query[] = "\x1b[5n";
 inline constexpr std::uint8_t pacing_max_outstanding = 2;
 // A round trip longer than two frames means the link's rate, not its delay, holds the updates
 // back: an update in flight then delays the next screen by all its bytes, so only one is let be
 // in flight at a time. On a fast link the second keeps the frames coming during the round trip.
-inline constexpr std::int64_t pacing_pipelined_round_trip_ns = 2'000'000'000 / 70;
+inline constexpr std::int64_t pacing_pipelined_round_trip_ns = 2'000'000'000 / pc_frames_per_second;
 inline constexpr std::int64_t pacing_probe_timeout_ns = 1'000'000'000;
 // An answering terminal that has left a query unanswered this long has lost it (a multiplexer
 // detached and attached again): it is forgotten, so the screen never freezes.

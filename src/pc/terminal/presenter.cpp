@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pc/cp437.h"
+#include "pc/utf8.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void put_colour(Bytes& bytes, std::uint32_t colour, bool foreground, ColourDepth
             bytes.put_number(colour);
             break;
         case ColourDepth::ansi16:
+        case ColourDepth::palette:
             bytes.put_number((foreground ? 30 : 40) + (colour < 8 ? colour : colour - 8 + 60));
             break;
     }
@@ -170,6 +172,9 @@ std::uint32_t terminal_colour(std::uint8_t red, std::uint8_t green, std::uint8_t
         case ColourDepth::indexed256:
             return nearest_xterm_256(red, green, blue);
         case ColourDepth::ansi16:
+            // The palette depth's own colours (the border's black, the notice's grey) are
+            // entries that hold the same colour in the PC's order as in ANSI's.
+        case ColourDepth::palette:
             return nearest_ansi_16(red, green, blue);
     }
     return 0;
@@ -369,6 +374,43 @@ bool draw_surround(Update& update, int border_rows, bool notice)
     return true;
 }
 
+// The DAC colour of each text colour, 8 bits a channel, as 0xRRGGBB.
+std::uint32_t text_colour_rgb(int colour)
+{
+    const std::uint8_t* entry = pc_dac[pc_attribute_palette[colour]];
+    return static_cast<std::uint32_t>(dac_component_to_8bit(entry[0])) << 16 |
+           static_cast<std::uint32_t>(dac_component_to_8bit(entry[1])) << 8 | dac_component_to_8bit(entry[2]);
+}
+
+// Sets the terminal's entries that differ from want, each in a sequence of its own; false when
+// the buffer ran out (the rest go with the next update).
+bool set_palette(Update& update, const std::uint32_t* want)
+{
+    TerminalShown& shown = update.shown;
+    for (int index = 0; index < 16; ++index) {
+        if (shown.palette_known && shown.palette[index] == want[index]) continue;
+        char set[palette_set_max];
+        const std::size_t length = palette_set(
+            shown.palette_form, index, static_cast<std::uint8_t>(want[index] >> 16),
+            static_cast<std::uint8_t>(want[index] >> 8), static_cast<std::uint8_t>(want[index]), set);
+        if (!begin_update(update) || !update.room_for(length)) return false;
+        std::memcpy(update.out + update.length, set, length);
+        update.length += length;
+        shown.palette[index] = want[index];
+        ++shown.palette_sets;
+    }
+    shown.palette_known = true;
+    return true;
+}
+
+// Entries not known are set black before any cell shows them.
+bool darken_unknown_palette(Update& update)
+{
+    if (update.shown.palette_known) return true;
+    static constexpr std::uint32_t black[16] = {};
+    return set_palette(update, black);
+}
+
 }  // namespace
 
 std::size_t presenter_notice_text(int columns, int rows, GlyphEncoding encoding, char* out)
@@ -469,6 +511,21 @@ void presenter_invalidate(TerminalShown& shown)
     shown.valid = false;
 }
 
+void presenter_set_palette_form(TerminalShown& shown, PaletteForm form)
+{
+    shown.palette_form = form;
+}
+
+void presenter_forget_palette(TerminalShown& shown)
+{
+    shown.palette_known = false;
+}
+
+void presenter_set_avoid_pure_white(TerminalShown& shown, bool avoid)
+{
+    shown.avoid_pure_white = avoid;
+}
+
 void presenter_end(TerminalShown& shown)
 {
     shown.ending = true;
@@ -538,11 +595,20 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
 
     // The 16 text colours, each resolved once: during a fade all of them change every frame.
     std::uint32_t colours[16];
+    std::uint32_t entries[16];
     for (int colour = 0; colour < 16; ++colour) {
+        if (depth == ColourDepth::palette) {
+            colours[colour] = static_cast<std::uint32_t>(colour);
+            entries[colour] = text_colour_rgb(colour);
+            continue;
+        }
         colours[colour] = terminal_colour(pc_dac[pc_attribute_palette[colour]], depth);
+        if (depth == ColourDepth::truecolour && shown.avoid_pure_white && colours[colour] == 0xFFFFFF)
+            colours[colour] = 0xFFFFFE;
     }
 
-    bool complete = draw_surround(update, screen_rows, notice);
+    bool complete = depth != ColourDepth::palette || darken_unknown_palette(update);
+    complete = complete && draw_surround(update, screen_rows, notice);
     for (int row = 0; row < window_rows && complete; ++row) {
         ShownCell want[256];
         const std::uint8_t* cell = pc_cell_memory + 2 * (static_cast<std::size_t>(shown.window_top + row) *
@@ -555,6 +621,7 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
         }
         complete = update_row(update, row, want);
     }
+    if (complete && depth == ColourDepth::palette) set_palette(update, entries);
 
     // A cursor that asks for no window may be outside it: it waits on the window's corner then.
     const int final_row =

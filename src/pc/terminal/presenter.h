@@ -28,7 +28,12 @@
 // Colours: a text colour goes through pc_attribute_palette to its DAC entry, shown as 24-bit SGR,
 // as the nearest of the xterm 256 or as the nearest of the 16 ANSI colours. The 16 text colours
 // are resolved once an update, not per cell. The background is always colour 0-7; attribute bit
-// 7 blinks (SGR 5).
+// 7 blinks (SGR 5). Where the terminal's palette can be set (ColourDepth::palette), text colour
+// n is the terminal's entry n, always as an explicit index (SGR 39/49 are the default colours,
+// not entries; bold is never asked to brighten), and the update sets each entry whose DAC colour
+// changed, after the cells: a mode change draws its screen while the entries are still dark, and
+// a fade frame is entry sets alone. Entries whose content is not known (before the first screen,
+// after a give-back) are set black before any cell is drawn.
 //
 // Glyphs: code page 437 as Unicode in UTF-8, or the raw CP437 byte for a terminal that speaks it.
 // No cell byte ever goes out as a control: in the raw form the bytes that some terminal acts on
@@ -43,12 +48,8 @@
 #include <cstdint>
 
 #include "pc/pc.h"
-
-enum class ColourDepth : std::uint8_t { truecolour, indexed256, ansi16 };
-// utf8: the pictures as Unicode. cp437: the raw bytes for an 8-bit terminal, where 0x80-0x9F
-// are C1 controls. cp437_board: the raw bytes for a bulletin board's caller (SyncTERM and its
-// kin draw the whole upper half as code page 437; no C1 there).
-enum class GlyphEncoding : std::uint8_t { utf8, cp437, cp437_board };
+#include "pc/terminal/palette_detection.h"
+#include "pc/terminal/terminal_kind.h"
 
 inline constexpr std::size_t presenter_max_cells = pc_cell_memory_bytes / 2;
 
@@ -105,6 +106,14 @@ struct TerminalShown {
     std::uint32_t cursor_mode_changes;
     bool cursor_placed;
     TerminalPen pen;
+    // The terminal's palette as the palette depth has set it: how entries are set, whether they
+    // are known, and their 8-bit colours (0xRRGGBB).
+    PaletteForm palette_form;
+    bool palette_known;
+    std::uint32_t palette[16];
+    std::uint32_t palette_sets;  // entries set so far, counted
+    // A CTerm terminal takes 24-bit white for "no colour": white goes out as 255;255;254.
+    bool avoid_pure_white;
     ShownCell cells[presenter_max_cells];  // window_rows rows of window_columns cells
 };
 
@@ -118,6 +127,13 @@ void presenter_resize(TerminalShown& shown, std::uint16_t terminal_rows, std::ui
 // The terminal's content can no longer be trusted (SIGCONT, another program drew on it): the
 // next update is a full redraw at the same size.
 void presenter_invalidate(TerminalShown& shown);
+// How the palette depth sets entries; kept over resets.
+void presenter_set_palette_form(TerminalShown& shown, PaletteForm form);
+// The terminal's entries were given back (or changed by another program): the palette depth
+// sets them all again before it draws.
+void presenter_forget_palette(TerminalShown& shown);
+// 24-bit white as 255;255;254, for a CTerm terminal; kept over resets.
+void presenter_set_avoid_pure_white(TerminalShown& shown, bool avoid);
 // The run is ending: the next update is the last one, and what it leaves on the terminal stays
 // there after the program, so it carries no notice (the window grows into the notice's row).
 void presenter_end(TerminalShown& shown);
@@ -150,9 +166,9 @@ inline constexpr char presenter_sync_end[] = "\x1b[?2026l";
 // Taking the terminal over (at start, and again after a suspend): autowrap off, and the PC's
 // cursor, a blinking underline (DECSCUSR 3), in place of the terminal's own block.
 inline constexpr char presenter_take_terminal[] = "\x1b[?7l\x1b[3 q";
-// Everything an end gives back: SGR reset, autowrap on, cursor visible, synchronized output off,
-// and the cursor's shape the user's own (DECSCUSR 0).
-inline constexpr char presenter_restore_terminal[] = "\x1b[m\x1b[?7h\x1b[?25h\x1b[?2026l\x1b[0 q";
+// Everything an end gives back: SGR reset, autowrap on, cursor visible, synchronized output off.
+// The cursor's shape and the colours follow it (colour_takeover.h).
+inline constexpr char presenter_restore_terminal[] = "\x1b[m\x1b[?7h\x1b[?25h\x1b[?2026l";
 // After the restore at the end of a run: the DOS shell's CR LF before its prompt, so that the
 // prompt comes on the line below the program's last output.
 inline constexpr char presenter_end_line[] = "\r\n";

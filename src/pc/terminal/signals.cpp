@@ -66,44 +66,64 @@ void on_fatal_signal(int number)
     if (fatal_restore != nullptr) {
         fatal_restore();
     } else {
-        line_emergency_restore(true);
+        static const char cursor_shape[] = "\x1b[0 q";
+        line_emergency_restore(cursor_shape, sizeof cursor_shape - 1, true);
     }
     signal(number, SIG_DFL);
     raise(number);
 }
 
-void install(int number, void (*handler)(int), struct sigaction& previous)
+bool install(int number, void (*handler)(int), struct sigaction& previous)
 {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a signal ends a wait at once
-    sigaction(number, &action, &previous);
+    return sigaction(number, &action, &previous) == 0;
 }
+
+constexpr std::size_t handled_count = sizeof handled_signals / sizeof handled_signals[0];
+constexpr std::size_t fatal_count = sizeof fatal_signals / sizeof fatal_signals[0];
+// How many of each are in force, so that a failed install gives back exactly what it took.
+std::size_t handled_installed;
+std::size_t fatal_installed;
 
 }  // namespace
 
-void signals_install()
+bool signals_install()
 {
-    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
-    for (std::size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
-        const int number = handled_signals[i];
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wake_pipe[0] = wake_pipe[1] = -1;
+        return false;
+    }
+    handled_installed = fatal_installed = 0;
+    for (; handled_installed < handled_count; ++handled_installed) {
+        const int number = handled_signals[handled_installed];
         // A broken pipe becomes an error return, not a death (the files ignore SIGXFSZ likewise).
-        install(number, number == SIGPIPE ? SIG_IGN : on_signal, previous_handled[i]);
+        if (!install(number, number == SIGPIPE ? SIG_IGN : on_signal, previous_handled[handled_installed]))
+            break;
     }
-    for (std::size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
-        install(fatal_signals[i], on_fatal_signal, previous_fatal[i]);
+    if (handled_installed == handled_count) {
+        for (; fatal_installed < fatal_count; ++fatal_installed) {
+            if (!install(fatal_signals[fatal_installed], on_fatal_signal, previous_fatal[fatal_installed]))
+                break;
+        }
     }
+    if (handled_installed == handled_count && fatal_installed == fatal_count) return true;
+    const int saved_errno = errno;
+    signals_restore();
+    errno = saved_errno;
+    return false;
 }
 
 void signals_restore()
 {
-    for (std::size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
+    // What sigaction handed out a moment ago it takes back: there is nothing to check.
+    for (std::size_t i = 0; i < handled_installed; ++i)
         sigaction(handled_signals[i], &previous_handled[i], nullptr);
-    }
-    for (std::size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
+    for (std::size_t i = 0; i < fatal_installed; ++i)
         sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
-    }
+    handled_installed = fatal_installed = 0;
 }
 
 int signals_wake_descriptor()

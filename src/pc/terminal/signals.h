@@ -13,9 +13,10 @@ int signals_os_break_signal();
 
 void signals_set_fatal_restore(SignalsFatalRestore restore);
 
-// Installs the handlers, remembering the ones in force.
-void signals_install();
-// Puts the remembered handlers back.
+// Installs the handlers, remembering the ones in force. False (errno says why) when one cannot
+// be installed or the wake-up pipe made: then none is left installed.
+bool signals_install();
+// Puts the remembered handlers back (those installed: none after a failed install).
 void signals_restore();
 
 // The read end of the wake-up pipe: readable after any handled signal.

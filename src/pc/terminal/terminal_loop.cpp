@@ -10,6 +10,7 @@
 #include "pc/keys.h"
 #include "pc/pc.h"
 #include "pc/terminal/charset_probe.h"
+#include "pc/terminal/colour_takeover.h"
 #include "pc/terminal/cterm.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/key_parser.h"
@@ -23,15 +24,15 @@
 
 TerminalLoop terminal;
 
-namespace {
-
-void terminal_gone()
+void terminal_lose_line()
 {
     trace_note("end: the line went away (end of file, an error or a hang-up)");
     terminal.lost = true;
     terminal.update_length = terminal.update_sent = 0;
     pc_signal_os_break();
 }
+
+namespace {
 
 // Appends to the update; the caller has made sure of the room (twice the length on telnet).
 void append_output(const char* bytes, std::size_t length)
@@ -41,7 +42,7 @@ void append_output(const char* bytes, std::size_t length)
         terminal.output_progress_ns = monotonic_now_ns();
     }
     std::memcpy(terminal.update + terminal.update_length, bytes, length);
-    if (terminal.telnet) length = telnet_escape_in_place(terminal.update + terminal.update_length, length);
+    length = line_escape_in_place(terminal.update + terminal.update_length, length);
     terminal.update_length += length;
 }
 
@@ -52,13 +53,22 @@ void terminal_make_update(bool with_query)
     terminal.update_sent = 0;
     terminal.output_progress_ns = monotonic_now_ns();
     // On telnet every 0xFF is doubled afterwards, in place: half the room holds any update.
-    const std::size_t room = terminal.telnet ? presenter_update_max_bytes / 2 : presenter_update_max_bytes;
+    const std::size_t room =
+        line_speaks_telnet() ? presenter_update_max_bytes / 2 : presenter_update_max_bytes;
+    const bool same_screen = terminal.shown.valid && terminal.shown.mode_changes == pc_display.mode_changes &&
+                             terminal.shown.depth == terminal.depth;
+    const std::uint32_t sets_before = terminal.shown.palette_sets;
     terminal.update_length =
         present_display(terminal.shown, terminal.depth, terminal.encoding, terminal.update, room);
-    if (terminal.telnet)
-        terminal.update_length = telnet_escape_in_place(terminal.update, terminal.update_length);
+    terminal.update_length = line_escape_in_place(terminal.update, terminal.update_length);
     const bool query = terminal.update_length != 0 && with_query && pacing_sends_queries(terminal.pacing);
     if (query) {
+        if (terminal.depth == ColourDepth::palette && !terminal.palette_frame_timed && same_screen &&
+            terminal.shown.palette_sets != sets_before) {
+            terminal.palette_frame_timed = terminal.palette_frame_waiting = true;
+            terminal.palette_frame_answers_before = terminal.pacing.outstanding;
+            terminal.palette_frame_sent_ns = monotonic_now_ns();
+        }
         append_output(pacing_query, sizeof pacing_query - 1);
         pacing_query_sent(terminal.pacing, monotonic_now_ns());
     }
@@ -82,6 +92,14 @@ void terminal_cut_update()
     }
     terminal.update_length = sequence_boundary(terminal.update, terminal.update_length, terminal.update_sent,
                                                terminal.encoding == GlyphEncoding::utf8);
+}
+
+void terminal_leave_palette_path()
+{
+    char give_back[palette_give_back_max];
+    terminal_add_output(give_back, palette_give_back(terminal.colours.palette, give_back));
+    presenter_forget_palette(terminal.shown);
+    terminal.depth = terminal.start_depth;
 }
 
 void terminal_reset_parser()
@@ -136,12 +154,48 @@ void trace_pacing_mode()
     }
 }
 
+// A palette frame answered this much later than the start's questions repaints too slowly.
+constexpr std::int64_t two_frames_ns = 2'000'000'000 / 70;
+
+// A device status answer: if it is the timed palette frame's, the terminal's repaint is judged.
+void time_palette_frame(std::int64_t now_ns)
+{
+    if (!terminal.palette_frame_waiting) return;
+    if (terminal.palette_frame_answers_before != 0) {
+        --terminal.palette_frame_answers_before;
+        return;
+    }
+    terminal.palette_frame_waiting = false;
+    const std::int64_t slower_by =
+        now_ns - terminal.palette_frame_sent_ns - terminal.colours.fence_round_trip_ns;
+    if (slower_by > two_frames_ns && terminal.depth == ColourDepth::palette) {
+        trace_note("palette: the first fade frame was answered %.1f ms late; cells from here on",
+                   static_cast<double>(slower_by) / 1e6);
+        terminal_leave_palette_path();
+    }
+}
+
+// The answers to the colour questions of the start write and of the read-back.
+void take_colour_answer(const TerminalAnswer& answer)
+{
+    char out[colour_step_max];
+    const ColourStep step = colour_takeover_take(terminal.colours, answer, monotonic_now_ns(), out);
+    if (step.length != 0) terminal_add_output(out, step.length);
+    if (step.palette_usable) {
+        presenter_set_palette_form(terminal.shown, terminal.colours.palette.form);
+        terminal.depth = ColourDepth::palette;
+        trace_note("palette: the terminal's own entries carry the colours, set by %s",
+                   terminal.colours.palette.form == PaletteForm::osc4 ? "OSC 4" : "ESC ] P");
+    }
+}
+
 void take_answer(const TerminalAnswer& answer)
 {
     switch (answer.kind) {
         case TerminalAnswerKind::status_ok:
         case TerminalAnswerKind::status_fault:  // taken everything all the same
             pacing_answer(terminal.pacing, monotonic_now_ns());
+            time_palette_frame(monotonic_now_ns());
             if (trace_on()) {
                 char meaning[96];
                 std::snprintf(meaning, sizeof meaning, "pacing, round trip %.1f ms, %u still outstanding",
@@ -161,13 +215,19 @@ void take_answer(const TerminalAnswer& answer)
             }
             break;
         case TerminalAnswerKind::device_attributes:
-            if (answer_names_cterm(answer)) terminal.cterm = true;
+            if (answer_names_cterm(answer)) {
+                terminal.cterm = true;
+                // SyncTERM takes 24-bit white for "no colour".
+                presenter_set_avoid_pure_white(terminal.shown, true);
+            }
             trace_answer(answer, terminal.cterm ? "a CTerm" : "not a CTerm");
             if (terminal.answer_taker != nullptr) terminal.answer_taker->take(answer);
+            take_colour_answer(answer);
             break;
         case TerminalAnswerKind::colour:
         case TerminalAnswerKind::cursor_style:
             trace_answer(answer, "taken");
+            take_colour_answer(answer);
             break;
         case TerminalAnswerKind::none:
             break;
@@ -218,6 +278,7 @@ void deliver_keys()
 bool answers_outstanding()
 {
     return terminal.pacing.outstanding != 0 || terminal.charset_asked ||
+           colour_takeover_answers_due(terminal.colours) ||
            (terminal.answer_taker != nullptr && terminal.answer_taker->due());
 }
 
@@ -264,7 +325,7 @@ void read_input()
         const ssize_t got = read(line_descriptor(), terminal.input + terminal.input_length, room);
         if (got > 0) {
             std::size_t length = static_cast<std::size_t>(got);
-            if (terminal.telnet) length = from_telnet(terminal.input + terminal.input_length, length);
+            if (line_speaks_telnet()) length = from_telnet(terminal.input + terminal.input_length, length);
             trace_input(terminal.input + terminal.input_length, length);
             terminal.input_length += length;
             terminal.last_input_ns = monotonic_now_ns();
@@ -273,7 +334,7 @@ void read_input()
         } else if (got < 0 && errno == EAGAIN) {
             return;
         } else {
-            terminal_gone();  // end of file or EIO: the link dropped
+            terminal_lose_line();  // end of file or EIO: the link dropped
             return;
         }
     }
@@ -294,7 +355,7 @@ void serve_line(short revents)
     // A hang-up stays readable for ever: what came before it is read, then the link is gone.
     if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
         read_input();
-        if (!terminal.lost) terminal_gone();
+        if (!terminal.lost) terminal_lose_line();
     }
 }
 
@@ -344,10 +405,17 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal_reset_parser();
     terminal.key_count = 0;
     pacing_reset(terminal.pacing);
+    terminal.output_held = false;
+    colour_takeover_reset(terminal.colours);
+    terminal.start_depth = depth;
+    terminal.palette_frame_timed = terminal.palette_frame_waiting = false;
+    presenter_forget_palette(terminal.shown);
+    presenter_set_avoid_pure_white(terminal.shown, false);
     terminal.charset_asked = terminal.charset_after_switch = false;
     terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
-    terminal.telnet = false;
+    telnet_reset(terminal.telnet_filter);
     terminal.answer_taker = nullptr;
+    terminal.restore_extra_length = 0;
     terminal.held = TerminalLoop::Held::no;
     terminal.frames_held = 0;
     terminal.traced_pacing_mode = PacingMode::probing;
@@ -358,12 +426,6 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     presenter_reset(terminal.shown, rows, columns);
 }
 
-void terminal_use_telnet()
-{
-    terminal.telnet = true;
-    telnet_reset(terminal.telnet_filter);
-}
-
 void terminal_set_answer_taker(const TerminalAnswerTaker* taker)
 {
     terminal.answer_taker = taker;
@@ -371,7 +433,24 @@ void terminal_set_answer_taker(const TerminalAnswerTaker* taker)
 
 void terminal_set_colour_depth(ColourDepth depth)
 {
-    terminal.depth = depth;
+    terminal.start_depth = depth;
+    if (terminal.depth != ColourDepth::palette) terminal.depth = depth;
+}
+
+void terminal_hold_output(bool hold)
+{
+    terminal.output_held = hold;
+    if (!hold) terminal_send_update();
+}
+
+void terminal_take_over()
+{
+    if (terminal.lost) return;
+    char text[colour_questions_max + sizeof presenter_take_terminal];
+    std::size_t length = colour_questions(text);
+    std::memcpy(text + length, presenter_take_terminal, sizeof presenter_take_terminal - 1);
+    length += sizeof presenter_take_terminal - 1;
+    if (terminal_add_output(text, length)) colour_takeover_asked(terminal.colours, monotonic_now_ns());
 }
 
 std::int64_t terminal_last_key_ns()
@@ -384,6 +463,13 @@ std::int64_t terminal_stalled_since_ns()
     if (terminal.lost || !terminal_update_pending()) return -1;
     return terminal.last_input_ns > terminal.output_progress_ns ? terminal.last_input_ns
                                                                 : terminal.output_progress_ns;
+}
+
+void terminal_set_restore_extra(const char* text, std::size_t length)
+{
+    if (length > sizeof terminal.restore_extra) length = sizeof terminal.restore_extra;
+    std::memcpy(terminal.restore_extra, text, length);
+    terminal.restore_extra_length = length;
 }
 
 void terminal_set_end_text(const char* text, std::size_t length)
@@ -445,7 +531,7 @@ void terminal_send_update()
         } else if (written < 0 && errno == EAGAIN) {
             return;
         } else {
-            terminal_gone();
+            terminal_lose_line();
         }
     }
 }
@@ -454,9 +540,9 @@ bool terminal_add_output(const char* bytes, std::size_t length)
 {
     if (terminal.lost) return true;  // nothing more goes to a terminal that went away
     const std::size_t base = terminal_update_pending() ? terminal.update_length : 0;
-    if (base + (terminal.telnet ? 2 * length : length) > terminal_output_limit) return false;
+    if (base + (line_speaks_telnet() ? 2 * length : length) > terminal_output_limit) return false;
     append_output(bytes, length);
-    terminal_send_update();
+    if (!terminal.output_held) terminal_send_update();
     return true;
 }
 
@@ -520,6 +606,9 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
     }
     // An update held back for answers may be let go by time alone (the probe's timeout).
     pacing_tick(terminal.pacing, monotonic_now_ns());
+    colour_takeover_tick(terminal.colours, monotonic_now_ns());
+    if (colour_takeover_answers_due(terminal.colours))
+        earliest(terminal.colours.asked_ns + colour_answers_limit_ns);
     if (!terminal.lost && !terminal_update_pending()) earliest(pacing_deadline(terminal.pacing));
     timespec timeout{};
     if (deadline_ns >= 0) timeout = time_left(deadline_ns);

@@ -48,10 +48,6 @@ void terminal_feed_keys();
 void terminal_wait_for_events(std::int64_t deadline_ns);
 // A full redraw at the size the terminal has now.
 void terminal_resize();
-// The line is a board's telnet socket (a door): telnet is taken out of what is read, every 0xFF
-// written is doubled, and Ctrl-C, which no terminal driver turns into a signal there, is the
-// break key. After a reset.
-void terminal_use_telnet();
 // The terminal's answers that the loop does not take itself (the device attributes, a cursor
 // position that is no answer to the character set question) go to the taker, which returns
 // whether the answer was its own: a door's, for the questions it asks (pc/door). A reset sets
@@ -61,8 +57,17 @@ struct TerminalAnswerTaker {
     bool (*due)();  // an answer to the taker's questions is still to come
 };
 void terminal_set_answer_taker(const TerminalAnswerTaker* taker);
-// The colours the screen is drawn in from the next update on (a door's caller said it has more).
+// The colours the screen is drawn in from the next update on (a door's caller said it has more);
+// the terminal's own palette, where it carries the colours, stays in use until the end.
 void terminal_set_colour_depth(ColourDepth depth);
+// Output added while held is sent together, in one write, when the hold ends.
+void terminal_hold_output(bool hold);
+// Takes the terminal over at start: asks its cursor shape, default colours and palette before
+// anything changes them (colour_takeover.h), then turns autowrap off and the PC's cursor on. The
+// device attributes question that follows in the same write (the character set's, or a door's)
+// fences the answers; nothing waits for them. A palette found usable carries the colours from
+// then on; the ends give everything back.
+void terminal_take_over();
 // When a key was last parsed from the line (the reset counts as one).
 std::int64_t terminal_last_key_ns();
 // While output waits for the line to take it: since when the line has taken no byte and the
@@ -72,6 +77,10 @@ std::int64_t terminal_stalled_since_ns();
 // terminal_end_text_max bytes).
 inline constexpr std::size_t terminal_end_text_max = 64;
 void terminal_set_end_text(const char* text, std::size_t length);
+// What every end (a suspend and a fatal signal included) writes after the restore, for what a
+// door took over beyond the presenter's own (at most terminal_restore_extra_max bytes).
+inline constexpr std::size_t terminal_restore_extra_max = 16;
+void terminal_set_restore_extra(const char* text, std::size_t length);
 
 // Asks which character set the terminal decodes (charset_probe.h), when it has the rows for the
 // question; the answer, whenever it comes, sets the encoding of the screen and of typed bytes.

@@ -158,14 +158,14 @@ void trace_start_from_environment()
     trace_note("trace: typed and drawn text %s", trace.keys_in_clear ? "in the clear" : "masked as *");
 }
 
-void trace_output(const void* bytes, std::size_t length)
+void trace_detail::record_output(const void* bytes, std::size_t length)
 {
-    if (trace_detail::on) record_bytes(TraceKind::output, trace.output_mask, bytes, length);
+    record_bytes(TraceKind::output, trace.output_mask, bytes, length);
 }
 
-void trace_input(const void* bytes, std::size_t length)
+void trace_detail::record_input(const void* bytes, std::size_t length)
 {
-    if (trace_detail::on) record_bytes(TraceKind::input, trace.input_mask, bytes, length);
+    record_bytes(TraceKind::input, trace.input_mask, bytes, length);
 }
 
 void trace_note(const char* format, ...)

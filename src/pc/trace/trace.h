@@ -29,8 +29,19 @@ inline bool trace_on()
 // line on standard error and status 1.
 void trace_start_from_environment();
 
-void trace_output(const void* bytes, std::size_t length);
-void trace_input(const void* bytes, std::size_t length);
+namespace trace_detail {
+void record_output(const void* bytes, std::size_t length);
+void record_input(const void* bytes, std::size_t length);
+}  // namespace trace_detail
+
+inline void trace_output(const void* bytes, std::size_t length)
+{
+    if (trace_detail::on) trace_detail::record_output(bytes, length);
+}
+inline void trace_input(const void* bytes, std::size_t length)
+{
+    if (trace_detail::on) trace_detail::record_input(bytes, length);
+}
 // A note, as printf writes it (at most trace_note_max bytes).
 inline constexpr std::size_t trace_note_max = 480;
 void trace_note(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,250 @@
+// The terminal's own palette carrying the PC's colours: whole runs on terminals that take palette
+// sets (and on ones that only say they do), every screen compared cell by cell with the same run
+// drawn in 24-bit colour, and the terminal's palette, default colours and cursor shape as they
+// were after every kind of end.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "e2e/app_screen.h"
+
+namespace {
+
+// A cell as the user sees it: its glyph and the colours it shows (through the palette entry as
+// it is now, for an indexed colour).
+std::string shown(const TerminalCell& cell)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %02x%02x%02x/%02x%02x%02x%s", cell.text.c_str(), cell.foreground.red,
+                  cell.foreground.green, cell.foreground.blue, cell.background.red, cell.background.green,
+                  cell.background.blue, cell.blink ? " blink" : "");
+    return text;
+}
+
+// Every cell of the rows, row by row, so that a failure names the row.
+std::vector<std::string> picture(const VtermScreen& screen, int rows)
+{
+    std::vector<std::string> lines;
+    for (int y = 0; y < rows; ++y) {
+        std::string line = "row " + std::to_string(y + 1) + ":";
+        for (int x = 0; x < 80; ++x) line += " [" + shown(screen.cell(y, x)) + "]";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct Pictures {
+    std::vector<std::string> intro, form, upload, credits;
+    TerminalColour form_dot;  // how a dot of the handle's box was given
+    int palette_sets_at_form = 0;
+    Rgb default_background;  // the terminal's own, during the form
+    int palette_sets_at_end = 0;
+};
+
+// A whole application: the intro, the form, the upload screen and the credits, each as it
+// settles.
+Pictures whole_application(PtySession& app)
+{
+    Pictures pictures;
+    EXPECT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+    app.settle();
+    pictures.intro = picture(app.screen(), 25);
+    app.send("x");
+    EXPECT_TRUE(app.wait_until(form_waits_on_handle, "the form"));
+    app.settle();
+    pictures.form = picture(app.screen(), 50);
+    pictures.form_dot = cell_at(app.screen(), 41, 4).foreground;
+    pictures.palette_sets_at_form = app.screen().palette_sets();
+    pictures.default_background = app.screen().default_background();
+    const struct {
+        const char* keys;
+        int x, y;
+    } fields[] = {{"Raven\r", 40, 6},   {"John\r", 40, 8}, {"0163\r", 40, 10}, {"Leeds\r", 40, 12},
+                  {"Artist\r", 40, 13}, {"Two\r", 40, 15}, {"None\r", 40, 18}, {"n", 40, 23},
+                  {"Hi\r", 40, 24},     {"\r", 40, 25}};
+    for (const auto& field : fields) EXPECT_TRUE(answer(app, field.keys, field.x, field.y));
+    app.type("Bye\r");
+    EXPECT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
+                               "the upload screen"));
+    app.settle();
+    pictures.upload = picture(app.screen(), 25);
+    app.send("\r");
+    EXPECT_EQ(app.wait_exit(), exited_with(0));
+    pictures.credits = picture(app.screen(), 50);
+    pictures.palette_sets_at_end = app.screen().palette_sets();
+    return pictures;
+}
+
+// The same picture with 24-bit white as a CTerm terminal is sent it (its pure white is "no
+// colour"): 255;255;254.
+std::vector<std::string> cterm_white(std::vector<std::string> lines)
+{
+    for (std::string& line : lines) {
+        for (std::size_t at = line.find("ffffff/"); at != std::string::npos; at = line.find("ffffff/", at))
+            line.replace(at, 6, "fffffe");
+        for (std::size_t at = line.find("/ffffff"); at != std::string::npos; at = line.find("/ffffff", at))
+            line.replace(at + 1, 6, "fffffe");
+    }
+    return lines;
+}
+
+void expect_same_pictures(const Pictures& got, const Pictures& want, bool cterm)
+{
+    EXPECT_EQ(got.intro, want.intro) << "the intro";
+    EXPECT_EQ(got.form, want.form) << "the form";
+    EXPECT_EQ(got.upload, want.upload) << "the upload screen";
+    // The credits come after the palette is back, in the depth found at start (24-bit here).
+    EXPECT_EQ(got.credits, cterm ? cterm_white(want.credits) : want.credits) << "the credits";
+}
+
+// The same run drawn cell by cell in 24-bit colour, on libvterm as it is.
+const Pictures& cell_path_pictures()
+{
+    static const Pictures pictures = [] {
+        PtySession app;
+        return whole_application(app);
+    }();
+    return pictures;
+}
+
+TEST(Palette, AWholeApplicationOnThePalettePathShowsThePCsColoursAndGivesThemBack)
+{
+    for (const TerminalKind& kind :
+         {terminal_kinds::xterm, terminal_kinds::putty, terminal_kinds::cterm_1326}) {
+        SCOPED_TRACE(kind.name);
+        PtyOptions options;
+        options.terminal = kind;
+        PtySession app(options);
+        const Pictures pictures = whole_application(app);
+        EXPECT_GE(pictures.form_dot.index, 0) << "the form is not drawn in the terminal's palette";
+        EXPECT_GT(pictures.palette_sets_at_form, 0);
+        const bool cterm = kind.name.starts_with("CTerm");
+        expect_same_pictures(pictures, cell_path_pictures(), cterm);
+        if (kind.takes_default_colours) {
+            EXPECT_EQ(pictures.default_background, (Rgb{0, 0, 0}))
+                << "the padding is not black during the run";
+        }
+        EXPECT_EQ(colours_not_given_back(app.screen()), "");
+        if (kind.answers_cursor_shape) {
+            EXPECT_EQ(app.screen().cursor_shape(), CursorShape{});
+        }
+    }
+}
+
+TEST(Palette, TerminalsWithoutAWorkingPaletteKeepTheCells)
+{
+    // Konsole answers the questions and ignores the sets; tmux answers without the entry's number;
+    // urxvt's answers end in a lone ESC, and it takes the sets (it is timed on its first fade).
+    for (const TerminalKind& kind : {terminal_kinds::konsole, terminal_kinds::tmux, terminal_kinds::silent}) {
+        SCOPED_TRACE(kind.name);
+        PtyOptions options;
+        options.terminal = kind;
+        PtySession app(options);
+        const Pictures pictures = whole_application(app);
+        EXPECT_LT(pictures.form_dot.index, 0) << "the form is not in 24-bit cells";
+        EXPECT_EQ(pictures.palette_sets_at_end, 0) << "a palette that does not work was set";
+        EXPECT_EQ(pictures.form, cell_path_pictures().form);
+        EXPECT_EQ(colours_not_given_back(app.screen()), "");
+    }
+}
+
+// Every end gives the terminal's palette back: the break inside the fade after the intro, a
+// hang-up or SIGTERM on the form, an error stop (a directory where the record file goes).
+TEST(Palette, EveryEndGivesThePaletteBack)
+{
+    {
+        SCOPED_TRACE("the break inside a fade");
+        PtyOptions options;
+        options.terminal = terminal_kinds::xterm;
+        PtySession app(options);
+        ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+        app.settle();
+        app.send("x");
+        app.settle(20ms, 200ms);
+        app.send(keys::ctrl_c);
+        EXPECT_EQ(app.wait_exit(), exited_with(255));
+        EXPECT_EQ(colours_not_given_back(app.screen()), "");
+        EXPECT_EQ(app.screen().cursor_shape(), CursorShape{});
+    }
+    {
+        SCOPED_TRACE("the break on the form");
+        PtyOptions options;
+        options.terminal = terminal_kinds::xterm;
+        PtySession app(options);
+        ASSERT_TRUE(go_to_form(app));
+        app.settle();
+        const TerminalCell bracket = cell_at(app.screen(), 39, 4);
+        app.send(keys::ctrl_c);
+        EXPECT_EQ(app.wait_exit(), exited_with(255));
+        EXPECT_EQ(colours_not_given_back(app.screen()), "");
+        // The form stays as it was shown, now in 24-bit cells.
+        EXPECT_EQ(shown(cell_at(app.screen(), 39, 4)), shown(bracket));
+        EXPECT_LT(cell_at(app.screen(), 39, 4).foreground.index, 0);
+    }
+    for (const int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGHUP ? "a hang-up" : "SIGTERM");
+        PtyOptions options;
+        options.terminal = terminal_kinds::xterm;
+        PtySession app(options);
+        ASSERT_TRUE(go_to_form(app));
+        app.settle();
+        app.send_signal(signal);
+        EXPECT_EQ(app.wait_exit(), exited_with(255));
+        EXPECT_EQ(colours_not_given_back(app.screen()), "");
+    }
+    {
+        SCOPED_TRACE("a fatal signal");
+        PtyOptions options;
+        options.terminal = terminal_kinds::xterm;
+        PtySession app(options);
+        ASSERT_TRUE(go_to_form(app));
+        app.settle();
+        app.send_signal(SIGSEGV);
+        EXPECT_EQ(app.wait_exit().signal, SIGSEGV);
+        EXPECT_EQ(colours_not_given_back(app.screen()), "");
+        EXPECT_EQ(app.screen().cursor_shape(), CursorShape{});
+    }
+    {
+        SCOPED_TRACE("an error stop");
+        TemporaryDirectory directory;
+        ASSERT_EQ(mkdir((directory.path() + "/zyke_app.___").c_str(), 0755), 0);
+        PtyOptions options;
+        options.terminal = terminal_kinds::xterm;
+        options.working_directory = directory.path();
+        PtySession app(options);
+        ASSERT_TRUE(go_to_form(app));
+        app.type("\r");
+        EXPECT_EQ(app.wait_exit(), exited_with(5));
+        EXPECT_EQ(colours_not_given_back(app.screen()), "");
+    }
+}
+
+// A suspend gives the colours back to the shell; the continue takes them again and shows the form
+// as it was, in the PC's colours.
+TEST(Palette, SuspendGivesTheColoursBackAndContinueTakesThemAgain)
+{
+    PtyOptions options;
+    options.terminal = terminal_kinds::xterm;
+    PtySession app(options);
+    ASSERT_TRUE(go_to_form(app));
+    app.settle();
+    const std::vector<std::string> before = picture(app.screen(), 50);
+
+    app.send_signal(SIGTSTP);
+    ASSERT_TRUE(app.wait_until_stopped());
+    app.settle();
+    EXPECT_EQ(colours_not_given_back(app.screen()), "");
+
+    app.send_signal(SIGCONT);
+    ASSERT_TRUE(app.wait_until([&](const VtermScreen& s) { return picture(s, 50) == before; },
+                               "the form as it was, in the PC's colours"));
+    EXPECT_EQ(app.screen().default_background(), (Rgb{0, 0, 0}));
+    EXPECT_GE(cell_at(app.screen(), 41, 4).foreground.index, 0) << "not on the palette again";
+}
+
+}  // namespace
