@@ -198,6 +198,18 @@ TEST(Palette, EveryEndGivesThePaletteBack)
         EXPECT_EQ(colours_not_given_back(app.screen()), "");
     }
     {
+        SCOPED_TRACE("a fatal signal");
+        PtyOptions options;
+        options.terminal = terminal_kinds::xterm;
+        PtySession app(options);
+        ASSERT_TRUE(go_to_form(app));
+        app.settle();
+        app.send_signal(SIGSEGV);
+        EXPECT_EQ(app.wait_exit().signal, SIGSEGV);
+        EXPECT_EQ(colours_not_given_back(app.screen()), "");
+        EXPECT_EQ(app.screen().cursor_shape(), CursorShape{});
+    }
+    {
         SCOPED_TRACE("an error stop");
         TemporaryDirectory directory;
         ASSERT_EQ(mkdir((directory.path() + "/zyke_app.___").c_str(), 0755), 0);
@@ -210,6 +222,29 @@ TEST(Palette, EveryEndGivesThePaletteBack)
         EXPECT_EQ(app.wait_exit(), exited_with(5));
         EXPECT_EQ(colours_not_given_back(app.screen()), "");
     }
+}
+
+// A suspend gives the colours back to the shell; the continue takes them again and shows the form
+// as it was, in the PC's colours.
+TEST(Palette, SuspendGivesTheColoursBackAndContinueTakesThemAgain)
+{
+    PtyOptions options;
+    options.terminal = terminal_kinds::xterm;
+    PtySession app(options);
+    ASSERT_TRUE(go_to_form(app));
+    app.settle();
+    const std::vector<std::string> before = picture(app.screen(), 50);
+
+    app.send_signal(SIGTSTP);
+    ASSERT_TRUE(app.wait_until_stopped());
+    app.settle();
+    EXPECT_EQ(colours_not_given_back(app.screen()), "");
+
+    app.send_signal(SIGCONT);
+    ASSERT_TRUE(app.wait_until([&](const VtermScreen& s) { return picture(s, 50) == before; },
+                               "the form as it was, in the PC's colours"));
+    EXPECT_EQ(app.screen().default_background(), (Rgb{0, 0, 0}));
+    EXPECT_GE(cell_at(app.screen(), 41, 4).foreground.index, 0) << "not on the palette again";
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ struct TerminalKind {
     std::string_view default_colour_answer_end = {};  // OSC 10 / 11's, where it differs (Konsole)
     int answer_digits = 4;                    // hex digits a channel in its answers (rgb:RR/GG/BB in CTerm)
     std::string_view device_attributes = {};  // its answer to DA (CSI c); empty: libvterm's own
+    bool has_colours = true;                  // false: the terminal keeps the colours it has (libvterm's own)
     std::array<Rgb, 16> palette{};            // its own entries 0-15
     Rgb foreground = {};                      // its default colours (SGR 39 and 49)
     Rgb background = {};

@@ -116,8 +116,20 @@ std::string colours_not_given_back(const VtermScreen& screen)
 void VtermScreen::behave_as(const TerminalKind& kind)
 {
     kind_ = kind;
+    if (!kind.has_colours) {
+        keep_own_colours();
+        return;
+    }
     for (int index = 0; index < 16; ++index) reset_palette_entry(index);
     set_default_colours(kind.foreground, kind.background);
+}
+
+void VtermScreen::keep_own_colours()
+{
+    for (int index = 0; index < 16; ++index)
+        kind_.palette[static_cast<std::size_t>(index)] = palette_colour(index);
+    kind_.foreground = default_foreground();
+    kind_.background = default_background();
 }
 
 Rgb VtermScreen::palette_colour(int index) const

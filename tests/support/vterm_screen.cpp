@@ -161,6 +161,7 @@ VtermScreen::VtermScreen(int rows, int columns, bool utf8)
     vterm_screen_reset(screen_, 1);
     vterm_output_set_callback(terminal_, VtermScreenCallbacks::answer, this);
     cursor_shapes_.clear();  // the power-on shape is no DECSCUSR
+    keep_own_colours();
 }
 
 void VtermScreen::on_answer(std::function<void(std::string_view)> callback)

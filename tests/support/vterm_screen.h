@@ -43,7 +43,8 @@ struct TerminalCell {
 
 // libvterm as it is: it hands every palette and default colour sequence to its host, which acts
 // on none, and answers what libvterm itself answers (DA, DSR, DECRQSS).
-inline constexpr TerminalKind libvterm_kind = {.name = "libvterm", .answers_cursor_shape = true};
+inline constexpr TerminalKind libvterm_kind = {
+    .name = "libvterm", .answers_cursor_shape = true, .has_colours = false};
 
 class VtermScreen;
 
@@ -156,6 +157,7 @@ private:
     bool take_palette_osc(std::string_view pairs);
     bool take_default_colour_osc(int number, std::string_view values);
     void take_linux_palette(std::string_view digits);
+    void keep_own_colours();  // libvterm's power-on colours become the kind's own
     void set_palette_entry(int index, Rgb colour);
     void reset_palette_entry(int index);
     void set_default_colours(Rgb foreground, Rgb background);

@@ -133,6 +133,22 @@ protected:
         return std::exchange(replies_, std::string());
     }
 
+    // The start's questions, answered by the terminal the screen plays, and the read-back after
+    // them: the palette is found usable or not.
+    void take_over_and_answer()
+    {
+        terminal_hold_output(true);
+        terminal_take_over();
+        terminal_ask_charset();  // its device attributes question is the fence
+        terminal_hold_output(false);
+        for (int round = 0; round < 2; ++round) {  // the questions, then the read-back
+            read_far_end();
+            reply();
+            let_loop_read();
+        }
+        read_far_end();
+    }
+
     int ends_[2] = {-1, -1};
     VtermScreen screen_{25, 80};
     std::string replies_;
@@ -359,6 +375,50 @@ TEST_F(TerminalLoopTest, GivingBackSendsTheLastFrameWholeAndTakesTheAnswersOut)
     char byte;
     EXPECT_EQ(recv(ends_[0], &byte, 1, MSG_DONTWAIT), -1) << "what the terminal sent is thrown away";
     EXPECT_EQ(take_replies(), "") << "no query after the restore";
+}
+
+// A terminal whose first palette frame is answered more than two frames later than its start's
+// questions repaints too slowly (urxvt): its entries go back and the cells are drawn instead.
+TEST_F(TerminalLoopTest, ATerminalSlowToRepaintItsPaletteGetsTheCellsInstead)
+{
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "answered late" : "answered at once");
+        terminal_loop_reset(ColourDepth::truecolour, GlyphEncoding::utf8);
+        pc_set_video_mode(3);
+        screen_.behave_as(terminal_kinds::urxvt);
+        take_replies();
+        take_over_and_answer();
+        put_text(1, 1, "shown", 0x0F);
+        terminal_present();
+        ASSERT_NE(read_far_end().find("\x1b]4;15;rgb:ff/ff/ff\x1b\\"), std::string::npos)
+            << "the screen is not on the palette";
+        reply();
+        let_loop_read();
+
+        for (std::uint8_t& component : pc_dac[63]) --component;  // white, one fade step down
+        terminal_present();
+        const std::string frame = read_far_end();
+        ASSERT_NE(frame.find("\x1b]4;15;rgb:fb/fb/fb\x1b\\"), std::string::npos) << "the fade frame";
+        if (slow) {
+            const std::int64_t until = monotonic_now_ns() + 80 * ms;
+            while (monotonic_now_ns() < until) terminal_wait_for_events(until);
+        }
+        reply();
+        let_loop_read();
+        const std::string after = read_far_end();
+        if (slow) {
+            EXPECT_NE(after.find("\x1b]4;15;rgb:ffff/ffff/ffff\x1b\\"), std::string::npos)
+                << "the entries are not given back";
+            terminal_present();
+            EXPECT_NE(read_far_end().find("38;2;251;251;251"), std::string::npos) << "not redrawn in cells";
+        } else {
+            EXPECT_EQ(after, "");
+        }
+        EXPECT_EQ(screen_.palette_colour(15), slow ? (Rgb{255, 255, 255}) : (Rgb{251, 251, 251}));
+        terminal_give_back(monotonic_now_ns() + 1000 * ms, true, true);
+        read_far_end();
+        EXPECT_EQ(colours_not_given_back(screen_), "");
+    }
 }
 
 TEST_F(TerminalLoopTest, ContinuingAfterAStopRedrawsWithoutTheRestOfTheOldUpdate)

@@ -217,6 +217,7 @@ TEST(VtermScreen, LibvtermAsItIsActsOnNoPaletteSequence)
     const Rgb own = plain.palette_colour(1);
     plain.feed("\x1b]4;1;rgb:12/34/56\x1b\\");
     EXPECT_EQ(plain.palette_colour(1), own);
+    EXPECT_EQ(colours_not_given_back(plain), "");
     EXPECT_EQ(plain.unhandled(), std::vector<std::string>{"OSC 4;1;rgb:12/34/56"});
 }
 

@@ -60,6 +60,17 @@ const char* answer_name(TerminalAnswerKind kind)
 void trace_answer(const TerminalAnswer& answer, const char* meaning)
 {
     if (!trace_on()) return;
+    // OSC n ; index ; rgb as the terminal wrote it, its channels scaled to 16 bits.
+    if (answer.kind == TerminalAnswerKind::colour && answer.parameter_count >= 5) {
+        char index[16] = "";
+        if (answer.parameters[1] != colour_answer_no_index)
+            std::snprintf(index, sizeof index, " entry %u", static_cast<unsigned>(answer.parameters[1]));
+        trace_note("answer: colour OSC %u%s rgb:%04x/%04x/%04x: %s",
+                   static_cast<unsigned>(answer.parameters[0]), index,
+                   static_cast<unsigned>(answer.parameters[2]), static_cast<unsigned>(answer.parameters[3]),
+                   static_cast<unsigned>(answer.parameters[4]), meaning);
+        return;
+    }
     char parameters[terminal_answer_max_parameters * 12 + 2] = "";
     std::size_t length = 0;
     if (answer.prefix == '?' || answer.prefix == '=') parameters[length++] = answer.prefix;
