@@ -111,6 +111,24 @@ TEST_F(PresenterPaletteTest, AFadeFrameSetsOnlyTheEntriesThatChangedOneSequenceE
     EXPECT_EQ(rgb_of_cell(terminal.cell(0, 0).background), (Rgb{0, 0, 166}));
 }
 
+// A fade that a slow link cut short left the entries lit: the next screen still comes up at once,
+// drawn while the entries are dark and then set.
+TEST_F(PresenterPaletteTest, AModeChangeBeforeTheFadesLastFrameDarkensTheEntriesFirst)
+{
+    put_text(1, 1, "old", 0x0F);
+    present();
+    for (std::uint8_t& component : pc_dac[63]) component = 30;  // white, half way down
+    present();
+    pc_set_video_mode(3);
+    put_text(1, 1, "new", 0x0F);
+    const std::string update = present();
+    const std::size_t glyph = update.find("new");
+    ASSERT_NE(glyph, std::string::npos);
+    EXPECT_NE(update.substr(0, glyph).find("\x1b]4;15;rgb:00/00/00\x1b\\"), std::string::npos);
+    EXPECT_NE(update.substr(glyph).find("\x1b]4;15;rgb:ff/ff/ff\x1b\\"), std::string::npos);
+    EXPECT_EQ(rgb_of_cell(terminal.cell(0, 0).foreground), (Rgb{255, 255, 255}));
+}
+
 TEST_F(PresenterPaletteTest, PuttyTakesTheLinuxConsolesForm)
 {
     presenter_set_palette_form(*shown, PaletteForm::linux_console);

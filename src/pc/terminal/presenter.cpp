@@ -403,10 +403,12 @@ bool set_palette(Update& update, const std::uint32_t* want)
     return true;
 }
 
-// Entries not known are set black before any cell shows them.
-bool darken_unknown_palette(Update& update)
+// Before a full redraw the entries are dark, as a fade leaves them (one a slow link cut short is
+// finished here), and entries not known are set black before any cell shows them: the new
+// screen then appears at once when its entries are set after it.
+bool darken_palette(Update& update)
 {
-    if (update.shown.palette_known) return true;
+    if (update.shown.palette_known && !update.full) return true;
     static constexpr std::uint32_t black[16] = {};
     return set_palette(update, black);
 }
@@ -607,7 +609,7 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
             colours[colour] = 0xFFFFFE;
     }
 
-    bool complete = depth != ColourDepth::palette || darken_unknown_palette(update);
+    bool complete = depth != ColourDepth::palette || darken_palette(update);
     complete = complete && draw_surround(update, screen_rows, notice);
     for (int row = 0; row < window_rows && complete; ++row) {
         ShownCell want[256];
