@@ -19,6 +19,7 @@
 #                (to go through a relay: ssh -F "$SSH_CONFIG" -p RELAY_PORT zyke-trial ...;
 #                 the host key is known under the name zyke-trial, whatever the port)
 #   SSH_USER     the user it lets in
+# SSHD_LOG_LEVEL sets its LogLevel (default ERROR; a board's own sshd logs at INFO).
 # Exit status: 0 started; 77 sshd is not there and cannot be installed; 1 anything else.
 set -euo pipefail
 
@@ -70,7 +71,7 @@ DisableForwarding yes
 PrintMotd no
 PrintLastLog no
 UseDNS no
-LogLevel ERROR
+LogLevel ${SSHD_LOG_LEVEL:-ERROR}
 CONFIG
     if [ -n "$include" ]; then echo "Include $(cd "$(dirname "$include")" && pwd)/$(basename "$include")" >>"$dir/sshd_config"; fi
 }

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "application_machine.h"
 #include "pc/memory_files/memory_files.h"
+#include "support/application_machine.h"
 
 using namespace std::string_view_literals;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fresh_machine.h"
+#include "support/fresh_machine.h"
 
 namespace {
 
