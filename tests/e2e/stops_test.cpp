@@ -35,7 +35,7 @@ TEST(Stops, BreakAtTheIntroWritesCaretCAndEnds255)
 
     const VtermScreen& screen = app.screen();
     EXPECT_EQ(text_at(screen, 1, 1, 3), "^C ") << screen_text(screen);
-    // set_text_color(0) came before the wait: black on the intro's black.
+    // set_text_colour(0) came before the wait: black on the intro's black.
     EXPECT_TRUE(rgb_is(cell_at(screen, 1, 1).foreground, 0, 0, 0));
     EXPECT_TRUE(rgb_is(cell_at(screen, 2, 1).background, 0, 0, 0));
     // "^C" and its line end, then the DOS shell's CR LF: the prompt comes on row 3.
