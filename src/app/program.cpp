@@ -37,7 +37,7 @@ void run_program()
 
     set_text_mode(3);
     show_screen(intro_screen);
-    set_text_color(0);
+    set_text_colour(0);
     read_key();
     fade_to_black();
 
@@ -48,7 +48,7 @@ void run_program()
 
     set_text_mode(3);
     show_screen(upload_screen);
-    set_text_color(0);
+    set_text_colour(0);
     read_key();
     fade_to_black();
 

@@ -105,7 +105,7 @@ void cut_to_width(const RawText& raw_text, const FieldSpec& field)
 
 void run_application_form()
 {
-    set_text_color(echo_colour);
+    set_text_colour(echo_colour);
     for (RawText& raw_text : raw_texts) raw_text.length = 0;
 
     std::size_t text_index = 0;

@@ -126,7 +126,7 @@ std::uint16_t current_text_mode()
     return console.current_text_mode;
 }
 
-void set_text_color(std::uint8_t colour)
+void set_text_colour(std::uint8_t colour)
 {
     console.text_attribute = static_cast<std::uint8_t>((console.text_attribute & 0x70) | (colour & 0x0F) |
                                                        (colour > 15 ? 0x80 : 0));

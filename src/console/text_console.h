@@ -23,7 +23,7 @@ void open_console();
 void close_console();
 void set_text_mode(std::uint16_t mode);
 std::uint16_t current_text_mode();
-void set_text_color(std::uint8_t colour);
+void set_text_colour(std::uint8_t colour);
 void goto_xy(std::uint8_t x, std::uint8_t y);
 std::uint8_t where_x();
 std::uint8_t read_key();

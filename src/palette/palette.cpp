@@ -1,6 +1,6 @@
 #include "palette/palette.h"
 
-PaletteEntry SavedPalette[256];
+PaletteEntry saved_palette[256];
 
 namespace {
 
@@ -16,7 +16,7 @@ std::uint8_t dimmed(std::uint8_t component)
 void save_palette()
 {
     for (int index = 0; index < 256; ++index) {
-        PaletteEntry& entry = SavedPalette[index];
+        PaletteEntry& entry = saved_palette[index];
         read_dac_entry(static_cast<std::uint8_t>(index), entry.red, entry.green, entry.blue);
     }
 }
@@ -39,12 +39,12 @@ void restore_palette()
 {
     wait_vertical_retrace();
     for (int index = 0; index < 256; ++index) {
-        const PaletteEntry& entry = SavedPalette[index];
+        const PaletteEntry& entry = saved_palette[index];
         write_dac_entry(static_cast<std::uint8_t>(index), entry.red, entry.green, entry.blue);
     }
 }
 
 void reset_palette()
 {
-    for (PaletteEntry& entry : SavedPalette) entry = PaletteEntry{};
+    for (PaletteEntry& entry : saved_palette) entry = PaletteEntry{};
 }

@@ -11,7 +11,7 @@ struct PaletteEntry {
     std::uint8_t blue;
 };
 
-extern PaletteEntry SavedPalette[256];
+extern PaletteEntry saved_palette[256];
 
 // The hardware: the vertical retrace and the DAC's colour registers.
 void wait_vertical_retrace();

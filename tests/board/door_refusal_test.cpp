@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "e2e/app_screen.h"
+#include "support/app_screen.h"
 #include "support/board.h"
 
 namespace {

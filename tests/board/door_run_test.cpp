@@ -14,8 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/app_screen.h"
+#include "support/app_screen.h"
 #include "support/board.h"
+#include "support/record_builder.h"
 #include "support/terminal_kinds.h"
 
 using namespace std::string_literals;
@@ -25,32 +26,24 @@ namespace {
 // SyncTERM's answer to the device attributes question: "CTerm", version 1.316.
 constexpr std::string_view cterm_device_attributes = "\x1b[=67;84;101;114;109;1;316c";
 
-void append_slot(std::string& record, std::size_t capacity, const std::string& characters)
-{
-    ASSERT_LE(characters.size(), capacity);
-    record += static_cast<char>(characters.size());
-    record += characters;
-    record.append(capacity - characters.size(), '\0');
-}
-
 // The record of the application both lines type (the typed bytes, whatever the line added).
 std::string expected_record()
 {
-    std::string record;
-    append_slot(record, 35, "Raven\r");
-    append_slot(record, 35, "Jo\x08hn\r");
-    append_slot(record, 20, "0163\x00\x4F"s + "2\r");  // SyncTERM's End, ESC [ K: 0, then 79
-    append_slot(record, 35, "Caf\x82\r");              // é as the CP437 byte the terminal sends
-    append_slot(record, 35, "Artist\r");
-    append_slot(record, 25, "Two\r");
-    append_slot(record, 50, "None\r");
-    record += 'N';
-    append_slot(record, 35, "");
-    append_slot(record, 20, "");
-    append_slot(record, 45, "Hi\r");
-    append_slot(record, 45, "\xff\r");  // CP437's no-break space; on a telnet line, IAC IAC
-    append_slot(record, 45, "Bye\r");
-    return record;
+    return record_of({
+        "Raven\r",
+        "Jo\x08hn\r",
+        "0163\x00\x4F"s + "2\r",  // SyncTERM's End, ESC [ K: 0, then 79
+        "Caf\x82\r",              // é as the CP437 byte the terminal sends
+        "Artist\r",
+        "Two\r",
+        "None\r",
+        "N",
+        "",
+        "",
+        "Hi\r",
+        "\xff\r",  // CP437's no-break space; on a telnet line, IAC IAC
+        "Bye\r",
+    });
 }
 
 // Types one answer's text key by key, then sends Enter as the line does (one write: a telnet

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/app_screen.h"
+#include "support/app_screen.h"
 #include "support/board.h"
 #include "support/site_copy.h"
 

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "e2e/app_screen.h"
+#include "support/app_screen.h"
 #include "support/board.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "e2e/app_screen.h"
+#include "support/app_screen.h"
 
 namespace {
 

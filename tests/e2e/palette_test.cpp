@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/app_screen.h"
+#include "support/app_screen.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "e2e/app_screen.h"
+#include "support/app_screen.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "e2e/app_screen.h"
+#include "support/app_screen.h"
+#include "support/record_builder.h"
 
 namespace {
 
@@ -21,19 +22,10 @@ const char* const typed_application[] = {
 };
 const int next_question_row[] = {6, 8, 10, 12, 13, 15, 18, 23, 24, 25};
 
-std::string slot(std::size_t capacity, const std::string& characters)
-{
-    std::string bytes(1, static_cast<char>(characters.size()));
-    bytes += characters;
-    bytes.append(capacity - characters.size(), '\0');
-    return bytes;
-}
-
 std::string expected_record()
 {
-    return slot(35, "Kite\r") + slot(35, "Ann Lee\r") + slot(20, "0113 496\r") + slot(35, "Hull\r") +
-           slot(35, "Coder\r") + slot(25, "Three\r") + slot(50, "Beam, Pulse\r") + "N" + slot(35, "") +
-           slot(20, "") + slot(45, "Hi\r") + slot(45, "\r") + slot(45, "Bye\r");
+    return record_of({"Kite\r", "Ann Lee\r", "0113 496\r", "Hull\r", "Coder\r", "Three\r", "Beam, Pulse\r",
+                      "N", "", "", "Hi\r", "\r", "Bye\r"});
 }
 
 struct RepliesCase {

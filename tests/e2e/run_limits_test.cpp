@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "e2e/app_screen.h"
+#include "support/app_screen.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/app_screen.h"
+#include "support/app_screen.h"
 #include "support/site_copy.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <regex>
 #include <string>
 
-#include "e2e/app_screen.h"
+#include "support/app_screen.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(Stops, BreakAtTheIntroWritesCaretCAndEnds255)
 
     const VtermScreen& screen = app.screen();
     EXPECT_EQ(text_at(screen, 1, 1, 3), "^C ") << screen_text(screen);
-    // set_text_color(0) came before the wait: black on the intro's black.
+    // set_text_colour(0) came before the wait: black on the intro's black.
     EXPECT_TRUE(rgb_is(cell_at(screen, 1, 1).foreground, 0, 0, 0));
     EXPECT_TRUE(rgb_is(cell_at(screen, 2, 1).background, 0, 0, 0));
     // "^C" and its line end, then the DOS shell's CR LF: the prompt comes on row 3.
@@ -135,68 +135,55 @@ TEST(Stops, TerminalGoneEndsTheRunWith255)
 }
 
 // A directory in the way of "zyke_app.___" (the handle is Enter alone): the create fails with
-// access denied, even for root.
+// access denied, even for root, and the run stops right after the handle's Enter, which put the
+// cursor on row 4; the line end of every end takes it to row 5. Standard output three ways: a
+// pipe, which gets the message alone; a pipe whose reader has gone, where the message is lost but
+// the status is still the error's, not SIGPIPE's; and the terminal itself, where the message
+// comes on row 5 and the prompt below it.
 TEST(Stops, RecordFileThatCannotBeCreatedStopsWithRuntimeError005)
 {
-    TemporaryDirectory directory;
-    ASSERT_EQ(mkdir((directory.path() + "/zyke_app.___").c_str(), 0755), 0);
-    PtyOptions options;
-    options.working_directory = directory.path();
-    PtySession app(options);
-    ASSERT_TRUE(go_to_form(app));
-    app.send(keys::enter);
-    EXPECT_EQ(app.wait_exit(), exited_with(5));
+    struct Case {
+        const char* output_name;
+        PtyOptions::Output output;
+        int cursor_row;  // after the end
+    };
+    const Case cases[] = {
+        {"a pipe", PtyOptions::Output::pipe, 5},
+        {"a pipe nobody reads", PtyOptions::Output::closed_pipe, 5},
+        {"the terminal", PtyOptions::Output::terminal, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "standard output on " << c.output_name);
+        TemporaryDirectory directory;
+        ASSERT_EQ(mkdir((directory.path() + "/zyke_app.___").c_str(), 0755), 0);
+        PtyOptions options;
+        options.working_directory = directory.path();
+        options.standard_output = c.output;
+        PtySession app(options);
+        ASSERT_TRUE(go_to_form(app));
+        app.send(keys::enter);
+        EXPECT_EQ(app.wait_exit(), exited_with(5));
 
-    const std::string message = app.standard_output();
-    EXPECT_TRUE(std::regex_match(message, std::regex("Runtime error 005 at [^\r\n]+\\.\r\n"))) << message;
-    // The run stopped right after the handle's Enter, which put the cursor on row 4; the line end
-    // of every end takes it to row 5 (here standard output is not the terminal).
-    const VtermScreen& screen = app.screen();
-    EXPECT_TRUE(form_shown(screen)) << screen_text(screen);
-    EXPECT_TRUE(cursor_at(screen, 1, 5)) << screen_text(screen);
-    EXPECT_EQ(text_at(screen, 39, 6, 23), "[" + dots(21) + "]");
-    EXPECT_EQ(app.directory_entries(), std::vector<std::string>{"zyke_app.___"});
-    struct stat in_the_way {};
-    ASSERT_EQ(stat((directory.path() + "/zyke_app.___").c_str(), &in_the_way), 0);
-    EXPECT_TRUE(S_ISDIR(in_the_way.st_mode));
-    expect_terminal_as_found(app);
-}
-
-// Nobody reads standard output any more (a pipe into a program that has ended): the message is
-// lost, but the run still ends with the error number, not of SIGPIPE.
-TEST(Stops, RuntimeErrorWithStandardOutputOnAClosedPipeStillEndsWithTheNumber)
-{
-    TemporaryDirectory directory;
-    ASSERT_EQ(mkdir((directory.path() + "/zyke_app.___").c_str(), 0755), 0);
-    PtyOptions options;
-    options.working_directory = directory.path();
-    options.standard_output = PtyOptions::Output::closed_pipe;
-    PtySession app(options);
-    ASSERT_TRUE(go_to_form(app));
-    app.send(keys::enter);
-    EXPECT_EQ(app.wait_exit(), exited_with(5));
-    EXPECT_TRUE(form_shown(app.screen())) << screen_text(app.screen());
-    expect_terminal_as_found(app);
-}
-
-// Standard output on the terminal: the message comes after the line end of the end, on the row
-// below the form's cursor, and the prompt on the row below the message.
-TEST(Stops, RuntimeErrorOnTheTerminalLeavesThePromptBelowTheMessage)
-{
-    TemporaryDirectory directory;
-    ASSERT_EQ(mkdir((directory.path() + "/zyke_app.___").c_str(), 0755), 0);
-    PtyOptions options;
-    options.working_directory = directory.path();
-    options.standard_output = PtyOptions::Output::terminal;
-    PtySession app(options);
-    ASSERT_TRUE(go_to_form(app));
-    app.send(keys::enter);  // the cursor goes to column 1, row 4
-    EXPECT_EQ(app.wait_exit(), exited_with(5));
-    const VtermScreen& screen = app.screen();
-    EXPECT_EQ(text_at(screen, 1, 5, 21), "Runtime error 005 at ") << screen_text(screen);
-    EXPECT_TRUE(cursor_at(screen, 1, 6)) << screen_text(screen);
-    EXPECT_EQ(text_at(screen, 29, 4, 6), "Handle");
-    expect_terminal_as_found(app);
+        const VtermScreen& screen = app.screen();
+        if (c.output == PtyOptions::Output::pipe) {
+            const std::string message = app.standard_output();
+            EXPECT_TRUE(std::regex_match(message, std::regex("Runtime error 005 at [^\r\n]+\\.\r\n")))
+                << message;
+        }
+        if (c.output == PtyOptions::Output::terminal) {
+            EXPECT_EQ(text_at(screen, 1, 5, 21), "Runtime error 005 at ") << screen_text(screen);
+        } else {
+            EXPECT_TRUE(form_shown(screen)) << screen_text(screen);
+        }
+        EXPECT_TRUE(cursor_at(screen, 1, c.cursor_row)) << screen_text(screen);
+        EXPECT_EQ(text_at(screen, 29, 4, 6), "Handle");
+        EXPECT_EQ(text_at(screen, 39, 6, 23), "[" + dots(21) + "]") << "the form went no further";
+        EXPECT_EQ(app.directory_entries(), std::vector<std::string>{"zyke_app.___"});
+        struct stat in_the_way {};
+        ASSERT_EQ(stat((directory.path() + "/zyke_app.___").c_str(), &in_the_way), 0);
+        EXPECT_TRUE(S_ISDIR(in_the_way.st_mode));
+        expect_terminal_as_found(app);
+    }
 }
 
 TEST(Stops, NoTerminalToRunOn)

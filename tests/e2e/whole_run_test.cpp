@@ -9,20 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/app_screen.h"
+#include "support/app_screen.h"
+#include "support/record_builder.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-// A record slot of the given capacity: the length byte, the characters, zeros to the end.
-void append_slot(std::string& record, std::size_t capacity, const std::string& characters)
-{
-    ASSERT_LE(characters.size(), capacity);
-    record += static_cast<char>(characters.size());
-    record += characters;
-    record.append(capacity - characters.size(), '\0');
-}
 
 void expect_echo_colours(const VtermScreen& screen, int x, int y)
 {
@@ -104,21 +96,9 @@ TEST(WholeRun, AnswerNoFromIntroToCredits)
     ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
                                "the upload screen"));
 
-    std::string record;
-    append_slot(record, 35, "Raven\r");
-    append_slot(record, 35, "Jo\x08hn\r");
-    append_slot(record, 20, "0163\x00\x4B"s + "2\r");
-    append_slot(record, 35, "Leeds\x00\x3B\r"s);
-    append_slot(record, 35, "Artist\r");
-    append_slot(record, 25, "Two\r");
-    append_slot(record, 50, letters.substr(0, 50));
-    record += 'N';
-    append_slot(record, 35, "");
-    append_slot(record, 20, "");
-    append_slot(record, 45, "Hi\r");
-    append_slot(record, 45, "\r");
-    append_slot(record, 45, "Bye\r");
-    ASSERT_EQ(record.size(), 438u);
+    const std::string record =
+        record_of({"Raven\r", "Jo\x08hn\r", "0163\x00\x4B"s + "2\r", "Leeds\x00\x3B\r"s, "Artist\r", "Two\r",
+                   letters.substr(0, 50), "N", "", "", "Hi\r", "\r", "Bye\r"});
     EXPECT_EQ(app.directory_entries(), std::vector<std::string>{"zyke_app.Rav"});
     EXPECT_EQ(app.read_file("zyke_app.Rav"), record);
 
@@ -192,23 +172,11 @@ TEST(WholeRun, AnswerYesWithBoardFieldsAndControlKeys)
     ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
                                "the upload screen"));
 
-    std::string record;
-    append_slot(record, 35, "Kob\r");
-    append_slot(record, 35, "\r");
-    append_slot(record, 20, "123\r");
-    append_slot(record, 35, "York\r");
-    append_slot(record, 35, "Coder\r");
-    append_slot(record, 25, "Lots\r");
-    append_slot(record, 50, "None\r");
-    record += 'Y';
-    append_slot(record, 35, "Silent Quarters\r");
-    append_slot(record, 20, "\r");
-    append_slot(record, 45, "\x1b[2J\t\x1a\x1c\x13\x11\r");
-    append_slot(record, 45,
-                "ab\x07\x08"
-                "c\r");
-    append_slot(record, 45, "\x00?\r"s);
-    ASSERT_EQ(record.size(), 438u);
+    const std::string record = record_of({"Kob\r", "\r", "123\r", "York\r", "Coder\r", "Lots\r", "None\r",
+                                          "Y", "Silent Quarters\r", "\r", "\x1b[2J\t\x1a\x1c\x13\x11\r",
+                                          "ab\x07\x08"
+                                          "c\r",
+                                          "\x00?\r"s});
     EXPECT_EQ(app.directory_entries(), std::vector<std::string>{"zyke_app.Kob"});
     EXPECT_EQ(app.read_file("zyke_app.Kob"), record);
 
@@ -233,21 +201,9 @@ TEST(WholeRun, ApplicationPastedInOneGoLosesNoKey)
     ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
                                "the upload screen"));
 
-    std::string record;
-    append_slot(record, 35, "Pasta\r");
-    append_slot(record, 35, "Pat Smith\r");
-    append_slot(record, 20, "01632 960999\r");
-    append_slot(record, 35, "Sheffield, South Yorkshire\r");
-    append_slot(record, 35, "Artist\r");
-    append_slot(record, 25, "All of it\r");
-    append_slot(record, 50, groups.substr(0, 50));
-    record += 'N';
-    append_slot(record, 35, "");
-    append_slot(record, 20, "");
-    append_slot(record, 45, "No comment\r");
-    append_slot(record, 45, "Still none\r");
-    append_slot(record, 45, "The end\r");
-    ASSERT_EQ(record.size(), 438u);
+    const std::string record = record_of(
+        {"Pasta\r", "Pat Smith\r", "01632 960999\r", "Sheffield, South Yorkshire\r", "Artist\r",
+         "All of it\r", groups.substr(0, 50), "N", "", "", "No comment\r", "Still none\r", "The end\r"});
     EXPECT_EQ(app.read_file("zyke_app.Pas"), record);
     app.send("\r");
     EXPECT_EQ(app.wait_exit(), exited_with(0));

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "unit/application_machine.h"
+#include "support/application_machine.h"
 
 using namespace std::string_view_literals;
 namespace fs = std::filesystem;

@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string>
 
-#include "../reader/output_checks.h"
 #include "application/form_fields.h"
 #include "reader/answer_text.h"
 #include "reader/record_load.h"
 #include "reader/report.h"
+#include "support/output_checks.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "output_checks.h"
 #include "reader_directory.h"
 #include "record_fixtures.h"
+#include "support/output_checks.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "output_checks.h"
 #include "reader/key_names.h"
 #include "reader_directory.h"
 #include "record_fixtures.h"
+#include "support/output_checks.h"
 
 using namespace std::string_view_literals;
 

@@ -23,21 +23,14 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/app_screen.h"
 #include "remote/ssh_link.h"
+#include "support/app_screen.h"
 #include "support/link_session.h"
+#include "support/record_builder.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-void append_slot(std::string& record, std::size_t capacity, const std::string& characters)
-{
-    ASSERT_LE(characters.size(), capacity);
-    record += static_cast<char>(characters.size());
-    record += characters;
-    record.append(capacity - characters.size(), '\0');
-}
 
 // The one directory the session script made for the connection under `applications`.
 std::string connection_directory(const std::string& applications)
@@ -106,21 +99,8 @@ TEST(SshApplication, WholeApplicationOverASlowLinkStoresTheRecordByteForByte)
     ASSERT_TRUE(wait_for([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
                          "upload screen"));
 
-    std::string record;
-    append_slot(record, 35, "Raven\r");
-    append_slot(record, 35, "Jo\x08hn\r");
-    append_slot(record, 20, "0163\r");
-    append_slot(record, 35, "Leeds\x00\x3B\r"s);
-    append_slot(record, 35, "Artist\r");
-    append_slot(record, 25, "Two\r");
-    append_slot(record, 50, "Caf\x82\r");
-    record += 'N';
-    append_slot(record, 35, "");
-    append_slot(record, 20, "");
-    append_slot(record, 45, "Hi\r");
-    append_slot(record, 45, "\r");
-    append_slot(record, 45, "Bye\r");
-    ASSERT_EQ(record.size(), 438u);
+    const std::string record = record_of({"Raven\r", "Jo\x08hn\r", "0163\r", "Leeds\x00\x3B\r"s, "Artist\r",
+                                          "Two\r", "Caf\x82\r", "N", "", "", "Hi\r", "\r", "Bye\r"});
     EXPECT_EQ(read_whole(connection_directory(applications) + "/zyke_app.Rav"), record);
 
     link.send("\r");

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "application_machine.h"
 #include "pc/memory_files/memory_files.h"
+#include "support/application_machine.h"
 
 using namespace std::string_view_literals;
 
@@ -29,7 +29,7 @@ void fresh_form()
     memory_files_reset();
     open_console();
     set_text_mode(0x103);
-    set_text_color(8);
+    set_text_colour(8);
     for (const FieldSpec& field : form_fields) {
         for (int column = field_bracket_column; column <= field.clamp_column + 1; ++column) {
             const char glyph = column == field_bracket_column ? '[' : column > field.clamp_column ? ']' : '.';

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fresh_machine.h"
+#include "support/fresh_machine.h"
 
 namespace {
 

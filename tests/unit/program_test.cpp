@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "fresh_machine.h"
 #include "pc/memory_files/memory_files.h"
+#include "support/fresh_machine.h"
 
 namespace {
 

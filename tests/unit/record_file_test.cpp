@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "application_machine.h"
 #include "pc/memory_files/memory_files.h"
+#include "support/application_machine.h"
 
 using namespace std::string_view_literals;
 

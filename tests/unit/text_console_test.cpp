@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fresh_machine.h"
+#include "support/fresh_machine.h"
 
 namespace {
 
@@ -74,17 +74,17 @@ TEST(TextConsoleStart, OpenConsoleFindsTheDisplay)
 TEST_F(TextConsole, SetTextColorKeepsTheBackground)
 {
     console.text_attribute = 0x47;
-    set_text_color(0x1F);
+    set_text_colour(0x1F);
     EXPECT_EQ(console.text_attribute, 0xCF) << "foreground 15, blink on, background kept";
-    set_text_color(8);
+    set_text_colour(8);
     EXPECT_EQ(console.text_attribute, 0x48);
-    set_text_color(0);
+    set_text_colour(0);
     EXPECT_EQ(console.text_attribute, 0x40);
 }
 
 TEST_F(TextConsole, EchoStoresEveryOtherByteAndMovesOnControlCodes)
 {
-    set_text_color(14);
+    set_text_colour(14);
     goto_xy(5, 3);
     for (const std::uint8_t stored :
          {std::uint8_t{0}, std::uint8_t{9}, std::uint8_t{27}, std::uint8_t{'A'}}) {
@@ -111,7 +111,7 @@ TEST_F(TextConsole, EchoStoresEveryOtherByteAndMovesOnControlCodes)
 
 TEST_F(TextConsole, LastColumnOfTheLastRowScrollsAtOnce)
 {
-    set_text_color(12);
+    set_text_colour(12);
     goto_xy(1, 2);
     echo_char('t');
     goto_xy(80, 25);

@@ -1,18 +1,20 @@
 #pragma once
 
-// The keyboard of the terminal platform: the bytes read from /dev/tty become PC keyboard buffer
-// entries (low byte the character code, high byte the PC scan code, as the BIOS stores them).
+// The keyboard of the terminal platform: the bytes read from the line (the controlling terminal,
+// or a board's socket once telnet's commands are out) become PC keyboard buffer entries (low byte
+// the character code, high byte the PC scan code, as the BIOS stores them).
 //
 // The parser is pure and has a fixed-size state; a key's bytes may arrive split over any number
-// of reads. The caller hands it what read() returned and takes one key per call, so it can stop
-// as soon as the PC buffer is full and hand over the rest of the bytes later:
+// of reads. The caller hands it what it has read and takes one key or answer per call, so it can
+// stop as soon as it has no room for keys and hand over the rest of the bytes later, as the loop
+// (terminal_loop.cpp) does with its queue of keys on their way to the PC's buffer:
 //
 //     std::size_t used = 0;
-//     while (used < count && pc_key_buffer_room()) {
-//         KeyParseResult result = key_parser_feed(parser, bytes + used, count - used);
+//     while (used < input_length && key_count < key_capacity) {
+//         const KeyParseResult result = key_parser_feed(parser, input + used, input_length - used);
 //         used += result.consumed;
-//         if (result.has_key) pc_key_buffer_push(result.entry);
-//         else if (result.answer.kind != TerminalAnswerKind::none) take_answer(result.answer);
+//         if (result.has_key) keys[key_count++] = result.entry;
+//         if (result.answer.kind != TerminalAnswerKind::none) take_answer(result.answer);
 //     }
 //
 // The terminal's answers to the platform's questions (terminal_answer.h) come out the same way,

@@ -62,7 +62,7 @@ void trace_answer(const TerminalAnswer& answer, const char* meaning)
     if (!trace_on()) return;
     // OSC n ; index ; rgb as the terminal wrote it, its channels scaled to 16 bits.
     if (answer.kind == TerminalAnswerKind::colour && answer.parameter_count >= 5) {
-        char index[16] = "";
+        char index[24] = "";  // " entry " and any unsigned
         if (answer.parameters[1] != colour_answer_no_index)
             std::snprintf(index, sizeof index, " entry %u", static_cast<unsigned>(answer.parameters[1]));
         trace_note("answer: colour OSC %u%s rgb:%04x/%04x/%04x: %s",

@@ -6,7 +6,7 @@
 
 #include "application/form_input.h"
 #include "application/record_file.h"
-#include "fresh_machine.h"
+#include "support/fresh_machine.h"
 
 inline void fresh_application()
 {
