@@ -274,7 +274,7 @@ void report_link_fades(benchmark::State& state, std::size_t rate, bool answers,
             state.SetLabel("after the end, " + trial.colours_left);
         }
     }
-    // The break key inside the intro's fade, once a quarter of its levels have come.
+    // The break key inside the intro's fade, once a few of its levels have come.
     if (terminal) {
         const BreakTrial broken = run_break_in_fade(options);
         if (!broken.error.empty()) {

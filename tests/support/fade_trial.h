@@ -40,14 +40,15 @@ struct FadeTrial {
 // the relay's first read, so that a perfect clock gives 64 frames less 0.5 ms.
 FadeTrial run_fade_trial(const LinkOptions& options);
 
-// The break key in the middle of the intro's fade, once `levels` of its levels have reached the
-// terminal: how the run ended and what it left of the program's colours.
+// The break key inside the intro's fade, once `levels` of its levels have reached the terminal
+// (a few: on the cell path over a slow link only 7 of them come): how the run ended and what it
+// left of the program's colours.
 struct BreakTrial {
     std::string error;
     ProcessEnd end;
     std::string colours_left;
 };
-BreakTrial run_break_in_fade(const LinkOptions& options, int levels = 16);
+BreakTrial run_break_in_fade(const LinkOptions& options, int levels = 4);
 
 // Every cell's text and colours, and the cursor, for comparing one settled screen with another.
 std::vector<std::string> whole_screen_cells(const VtermScreen& screen);
