@@ -66,11 +66,43 @@ std::size_t utf8_length(std::uint8_t lead)
     return 0;
 }
 
-void check_update_bytes(std::string_view bytes, GlyphEncoding encoding)
+bool is_hex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// One palette entry set, OSC 4 ; n ; rgb:RR/GG/BB ST with n 0-15; returns its length.
+std::size_t palette_set_length(std::string_view bytes)
+{
+    constexpr std::string_view start = "\x1b]4;";
+    check(bytes.substr(0, start.size()) == start);
+    std::size_t at = start.size();
+    std::size_t index = 0;
+    const std::size_t digits_start = at;
+    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9')
+        index = index * 10 + static_cast<std::size_t>(bytes[at++] - '0');
+    check(at > digits_start && at - digits_start <= 2 && index < 16);
+    constexpr std::string_view rgb = ";rgb:";
+    check(bytes.substr(at, rgb.size()) == rgb);
+    at += rgb.size();
+    for (int channel = 0; channel < 3; ++channel) {
+        check(at + 2 <= bytes.size() && is_hex(bytes[at]) && is_hex(bytes[at + 1]));
+        at += 2;
+        if (channel < 2) check(at < bytes.size() && bytes[at++] == '/');
+    }
+    check(bytes.substr(at, 2) == "\x1b\\");
+    return at + 2;
+}
+
+void check_update_bytes(std::string_view bytes, GlyphEncoding encoding, bool palette)
 {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const auto byte = static_cast<std::uint8_t>(bytes[at]);
+        if (byte == 0x1B && palette && at + 1 < bytes.size() && bytes[at + 1] == ']') {
+            at += palette_set_length(bytes.substr(at));
+            continue;
+        }
         if (byte == 0x1B) {
             check(at + 1 < bytes.size() && bytes[at + 1] == '[');
             at += 2;
@@ -149,7 +181,9 @@ bool colour_matches(const TerminalColour& shown_colour, std::uint8_t text_colour
                                                          static_cast<std::uint8_t>(green),
                                                          static_cast<std::uint8_t>(blue));
         case ColourDepth::palette:
-            return shown_colour.index == text_colour;
+            // The text colour's own entry, which the terminal shows in the DAC's colour.
+            return shown_colour.index == text_colour && shown_colour.red == red &&
+                   shown_colour.green == green && shown_colour.blue == blue;
     }
     return false;
 }
@@ -243,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096) return 0;
     Input input{data, size};
     const std::uint8_t setup = input.next();
-    const ColourDepth depth = static_cast<ColourDepth>((setup & 3) % 3);
+    const auto depth = static_cast<ColourDepth>(setup & 3);
     const GlyphEncoding encoding = (setup & 4) != 0 ? GlyphEncoding::cp437 : GlyphEncoding::utf8;
     const int start_rows = (setup & 8) != 0 ? 50 : 25;
     const int start_columns = (setup & 16) != 0 ? 40 : 80;
@@ -254,13 +288,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     presenter_reset(shown, static_cast<std::uint16_t>(terminal_rows),
                     static_cast<std::uint16_t>(terminal_columns));
     VtermScreen screen(terminal_rows, terminal_columns, encoding == GlyphEncoding::utf8);
+    // The terminal's own palette carries the colours: xterm takes the entries it is sent.
+    if (depth == ColourDepth::palette) screen.behave_as(terminal_kinds::xterm);
 
     const auto display_cells = [] { return static_cast<std::size_t>(pc_display.rows) * pc_display.columns; };
     const auto present = [&](std::size_t capacity) {
         const std::size_t length = present_display(shown, depth, encoding, update, capacity);
         check(length <= capacity);
         const std::string_view bytes(update, length);
-        check_update_bytes(bytes, encoding);
+        check_update_bytes(bytes, encoding, depth == ColourDepth::palette);
         screen.feed(bytes);
         if (capacity == sizeof update) check_terminal_shows_display(screen, depth, encoding);
     };

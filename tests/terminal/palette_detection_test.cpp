@@ -210,6 +210,12 @@ TEST(PaletteDetectionTest, EveryEntryGoesBackAsAnswered)
     constexpr std::string_view linux_form = "\x1b]P0000000\x1b]P1cd0000";
     EXPECT_EQ(head(give_back_of(putty.detection), linux_form), linux_form);
 
+    // An end while the read-back is out puts back the two entries it set, each in its form.
+    Asking early;
+    palette_detection_asked(early.detection);
+    feed(early, all_entries(xterm, st) + std::string(xterm_da));
+    EXPECT_EQ(give_back_of(early.detection), "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]P200cd00\x1b\\");
+
     Asking cterm;
     palette_detection_asked(cterm.detection);
     feed(cterm, "\x1b[=67;84;101;114;109;1;316c");

@@ -10,7 +10,7 @@
 // waited for it. Five minutes unless one is given: a person whose terminal was paused (a
 // suspended client, a scroll or copy mode) has time to come back, a link that is gone frees its
 // process well before a sysop would go looking for it, and no working link, even the slowest
-// modem, goes that long without taking a byte. 0 turns either off.
+// modem, goes that long without taking a byte. 0 turns either off (a door keeps its ten minutes).
 
 #include <cstdint>
 

@@ -215,6 +215,23 @@ std::size_t palette_set(PaletteForm form, int index, std::uint8_t red, std::uint
 std::size_t palette_give_back(const PaletteDetection& detection, char* out)
 {
     Writer writer{out};
+    if (detection.stage == PaletteStage::reading_back) {
+        // An end before the read-back's answers: the two entries it set, each in its own form.
+        for (int form = 0; form < 2; ++form) {
+            const int index = palette_read_back_entry[form];
+            const std::uint16_t* colour = detection.colours[index];
+            if (form == 0) {
+                const unsigned channels[3] = {colour[0], colour[1], colour[2]};
+                put_osc4_set(writer, index, channels, 4);
+            } else {
+                const unsigned channels[3] = {high_byte(colour[0]), high_byte(colour[1]),
+                                              high_byte(colour[2])};
+                put_linux_set(writer, index, channels);
+                writer.put(string_terminator);
+            }
+        }
+        return writer.length;
+    }
     if (detection.stage != PaletteStage::usable) return 0;
     if (detection.give_back_by_reset) {
         writer.put("\x1b]104");

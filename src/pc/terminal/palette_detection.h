@@ -79,6 +79,7 @@ std::size_t palette_set(PaletteForm form, int index, std::uint8_t red, std::uint
                         char* out);
 
 // Every entry back as the terminal answered it (16-bit values where OSC 4 takes them), or OSC 104
-// where nothing could be asked. Room for palette_give_back_max bytes.
+// where nothing could be asked; while the read-back is out, the two entries it set. Room for
+// palette_give_back_max bytes.
 inline constexpr std::size_t palette_give_back_max = 16 * 40;
 std::size_t palette_give_back(const PaletteDetection& detection, char* out);

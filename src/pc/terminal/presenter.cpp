@@ -491,6 +491,9 @@ void presenter_reset(TerminalShown& shown, std::uint16_t terminal_rows, std::uin
     shown.ending = false;
     shown.cursor_mode_changes = 0;
     shown.cursor_placed = false;
+    shown.palette_form = PaletteForm::osc4;
+    shown.palette_known = false;
+    shown.avoid_pure_white = false;
     presenter_resize(shown, terminal_rows, terminal_columns);
 }
 

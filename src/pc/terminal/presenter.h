@@ -118,7 +118,7 @@ struct TerminalShown {
 };
 
 // A fresh run on a terminal of this size whose content is unknown: the next update is a full
-// redraw, nothing has ended and the cursor has not been placed.
+// redraw, nothing has ended, the cursor has not been placed and the terminal's palette is not known.
 void presenter_reset(TerminalShown& shown, std::uint16_t terminal_rows, std::uint16_t terminal_columns);
 // The terminal has a new size (or the same, redrawn whole): its content is unknown, and the next
 // update is a full redraw. The run goes on: whether it is ending and where the cursor has been
@@ -127,12 +127,12 @@ void presenter_resize(TerminalShown& shown, std::uint16_t terminal_rows, std::ui
 // The terminal's content can no longer be trusted (SIGCONT, another program drew on it): the
 // next update is a full redraw at the same size.
 void presenter_invalidate(TerminalShown& shown);
-// How the palette depth sets entries; kept over resets.
+// How the palette depth sets entries, until the next reset.
 void presenter_set_palette_form(TerminalShown& shown, PaletteForm form);
 // The terminal's entries were given back (or changed by another program): the palette depth
 // sets them all again before it draws.
 void presenter_forget_palette(TerminalShown& shown);
-// 24-bit white as 255;255;254, for a CTerm terminal; kept over resets.
+// 24-bit white as 255;255;254, for a CTerm terminal, until the next reset.
 void presenter_set_avoid_pure_white(TerminalShown& shown, bool avoid);
 // The run is ending: the next update is the last one, and what it leaves on the terminal stays
 // there after the program, so it carries no notice (the window grows into the notice's row).

@@ -409,8 +409,6 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     colour_takeover_reset(terminal.colours);
     terminal.start_depth = depth;
     terminal.palette_frame_timed = terminal.palette_frame_waiting = false;
-    presenter_forget_palette(terminal.shown);
-    presenter_set_avoid_pure_white(terminal.shown, false);
     terminal.charset_asked = terminal.charset_after_switch = false;
     terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
     telnet_reset(terminal.telnet_filter);
