@@ -381,8 +381,15 @@ TEST_F(TerminalLoopTest, GivingBackSendsTheLastFrameWholeAndTakesTheAnswersOut)
 // questions repaints too slowly (urxvt): its entries go back and the cells are drawn instead.
 TEST_F(TerminalLoopTest, ATerminalSlowToRepaintItsPaletteGetsTheCellsInstead)
 {
-    for (const bool slow : {false, true}) {
-        SCOPED_TRACE(slow ? "answered late" : "answered at once");
+    enum class Case { at_once, late, behind_the_screen };
+    for (const Case answered : {Case::at_once, Case::late, Case::behind_the_screen}) {
+        // Behind the screen: the frame went out while the screen's answer was still to come (a
+        // link that holds the screen's bytes); both answers come late, together, which is the
+        // link's time and not the terminal's.
+        SCOPED_TRACE(answered == Case::at_once ? "answered at once"
+                     : answered == Case::late  ? "answered late"
+                                               : "queued behind the screen");
+        const bool slow = answered == Case::late;
         terminal_loop_reset(ColourDepth::truecolour, GlyphEncoding::utf8);
         pc_set_video_mode(3);
         screen_.behave_as(terminal_kinds::urxvt);
@@ -392,14 +399,16 @@ TEST_F(TerminalLoopTest, ATerminalSlowToRepaintItsPaletteGetsTheCellsInstead)
         terminal_present();
         ASSERT_NE(read_far_end().find("\x1b]4;15;rgb:ff/ff/ff\x1b\\"), std::string::npos)
             << "the screen is not on the palette";
-        reply();
-        let_loop_read();
+        if (answered != Case::behind_the_screen) {
+            reply();
+            let_loop_read();
+        }
 
         for (std::uint8_t& component : pc_dac[63]) --component;  // white, one fade step down
         terminal_present();
         const std::string frame = read_far_end();
         ASSERT_NE(frame.find("\x1b]4;15;rgb:fb/fb/fb\x1b\\"), std::string::npos) << "the fade frame";
-        if (slow) {
+        if (answered != Case::at_once) {
             const std::int64_t until = monotonic_now_ns() + 80 * ms;
             while (monotonic_now_ns() < until) terminal_wait_for_events(until);
         }

@@ -50,12 +50,12 @@ struct TerminalLoop {
     ColourTakeover colours;
     ColourDepth start_depth;
     // The first fade frame on the palette path is timed: a terminal that takes more than two
-    // frames longer to answer it than it took to answer the start's questions repaints too
-    // slowly (urxvt), and the cells are redrawn instead for the rest of the run.
+    // frames to repaint it (urxvt) gets the cells redrawn instead for the rest of the run.
     bool palette_frame_timed;
     bool palette_frame_waiting;
     std::uint8_t palette_frame_answers_before;
     std::int64_t palette_frame_sent_ns;
+    std::int64_t palette_frame_queued_until_ns;  // the answer before the frame's, when it came
     bool charset_asked;         // the character set question is out and its answer has not come
     bool charset_after_switch;  // the question out is the one after the switch to UTF-8
     bool utf8_switched;         // the terminal decodes UTF-8 since the switch

@@ -68,6 +68,7 @@ void terminal_make_update(bool with_query)
             terminal.palette_frame_timed = terminal.palette_frame_waiting = true;
             terminal.palette_frame_answers_before = terminal.pacing.outstanding;
             terminal.palette_frame_sent_ns = monotonic_now_ns();
+            terminal.palette_frame_queued_until_ns = 0;
         }
         append_output(pacing_query, sizeof pacing_query - 1);
         pacing_query_sent(terminal.pacing, monotonic_now_ns());
@@ -158,19 +159,23 @@ void trace_pacing_mode()
 constexpr std::int64_t two_frames_ns = 2'000'000'000 / 70;
 
 // A device status answer: if it is the timed palette frame's, the terminal's repaint is judged.
+// The frame's own time at the terminal runs from when it was sent less the link's round trip (as
+// the start's questions measured it), or, when an earlier update's answer came after the frame
+// went out, from that answer: the frame was queued behind that update until then.
 void time_palette_frame(std::int64_t now_ns)
 {
     if (!terminal.palette_frame_waiting) return;
     if (terminal.palette_frame_answers_before != 0) {
-        --terminal.palette_frame_answers_before;
+        if (--terminal.palette_frame_answers_before == 0) terminal.palette_frame_queued_until_ns = now_ns;
         return;
     }
     terminal.palette_frame_waiting = false;
-    const std::int64_t slower_by =
-        now_ns - terminal.palette_frame_sent_ns - terminal.colours.fence_round_trip_ns;
-    if (slower_by > two_frames_ns && terminal.depth == ColourDepth::palette) {
-        trace_note("palette: the first fade frame was answered %.1f ms late; cells from here on",
-                   static_cast<double>(slower_by) / 1e6);
+    std::int64_t taken = now_ns - terminal.palette_frame_sent_ns - terminal.colours.fence_round_trip_ns;
+    if (terminal.palette_frame_queued_until_ns > terminal.palette_frame_sent_ns)
+        taken = now_ns - terminal.palette_frame_queued_until_ns;
+    if (taken > two_frames_ns && terminal.depth == ColourDepth::palette) {
+        trace_note("palette: the first fade frame took the terminal %.1f ms; cells from here on",
+                   static_cast<double>(taken) / 1e6);
         terminal_leave_palette_path();
     }
 }
