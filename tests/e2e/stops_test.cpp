@@ -186,6 +186,22 @@ TEST(Stops, RecordFileThatCannotBeCreatedStopsWithRuntimeError005)
     }
 }
 
+// A terminal that will not take raw mode: the run ends at once with one line and status 1, and
+// nothing at all has gone to the terminal.
+TEST(Stops, ATerminalThatRefusesRawModeIsToldBeforeAnythingIsDrawn)
+{
+    PtyOptions options;
+    options.environment = {"LD_PRELOAD=" ZYKE_REFUSE_RAW_MODE,
+                           "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
+    PtySession app(options);
+    const termios before = app.terminal_mode();
+    EXPECT_EQ(app.wait_exit(), exited_with(1));
+    EXPECT_EQ(app.standard_error(), "zykeapp: the terminal cannot be put in raw mode: Input/output error\n");
+    EXPECT_EQ(app.terminal_output(), "");
+    EXPECT_EQ(app.standard_output(), "");
+    EXPECT_TRUE(same_terminal_mode(app.terminal_mode(), before));
+}
+
 TEST(Stops, NoTerminalToRunOn)
 {
     TemporaryDirectory directory;

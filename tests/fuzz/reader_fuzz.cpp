@@ -60,6 +60,18 @@ void check_json(const std::string& json, const std::string& name, const RecordBy
     }
 }
 
+// The length of the quoted string that opens a line of --raw, its closing quote included.
+std::size_t first_quoted_length(const std::string& line)
+{
+    for (std::size_t at = 1; at < line.size(); ++at) {
+        if (line[at] == '\\')
+            ++at;
+        else if (line[at] == '"')
+            return at + 1;
+    }
+    return line.size();
+}
+
 void check_raw(const std::string& raw, const RecordBytes& record)
 {
     check(terminal_safety_fault(raw, false).empty());
@@ -81,8 +93,9 @@ void check_raw(const std::string& raw, const RecordBytes& record)
         std::string quoted;
         words >> std::ws;
         std::getline(words, quoted);
-        const std::size_t beyond = quoted.find("\"  beyond the length: \"");
-        if (beyond != std::string::npos) quoted.resize(beyond + 1);
+        // The slot's text ends at its first unescaped quote: the text itself may hold the words
+        // that introduce the bytes beyond the length.
+        quoted.resize(first_quoted_length(quoted));
         const Slot slot = slot_of(record, field);
         check(unquote_raw(quoted) ==
               std::string(reinterpret_cast<const char*>(slot.characters), slot.length));

@@ -242,7 +242,7 @@ void pc_shutdown()
     const bool restored = line_restore_mode();
     const int error_number = errno;
     line_close();
-    signals_restore();
+    signals_restore_at_end();
     if (!restored) {
         char message[160];
         const int length = std::snprintf(message, sizeof message,

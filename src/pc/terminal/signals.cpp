@@ -126,6 +126,18 @@ void signals_restore()
     handled_installed = fatal_installed = 0;
 }
 
+void signals_restore_at_end()
+{
+    for (std::size_t i = 0; i < handled_installed; ++i) {
+        const int number = handled_signals[i];
+        if (number != SIGINT && number != SIGTERM && number != SIGHUP)
+            sigaction(number, &previous_handled[i], nullptr);
+    }
+    for (std::size_t i = 0; i < fatal_installed; ++i)
+        sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
+    handled_installed = fatal_installed = 0;
+}
+
 int signals_wake_descriptor()
 {
     return wake_pipe[0];

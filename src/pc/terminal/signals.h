@@ -18,6 +18,11 @@ void signals_set_fatal_restore(SignalsFatalRestore restore);
 bool signals_install();
 // Puts the remembered handlers back (those installed: none after a failed install).
 void signals_restore();
+// The end of a run: as signals_restore, except that SIGINT, SIGTERM and SIGHUP stay on their
+// flags until the process ends. The line's reads see a hang-up before the kernel's SIGHUP comes,
+// which can then arrive after the run has chosen its status; under the default action it would
+// end the process by the signal in place of that status.
+void signals_restore_at_end();
 
 // The read end of the wake-up pipe: readable after any handled signal.
 int signals_wake_descriptor();
