@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -149,6 +150,31 @@ TEST(Palette, TerminalsWithoutAWorkingPaletteKeepTheCells)
         EXPECT_LT(pictures.form_dot.index, 0) << "the form is not in 24-bit cells";
         EXPECT_EQ(pictures.palette_sets_at_end, 0) << "a palette that does not work was set";
         EXPECT_EQ(pictures.form, cell_path_pictures().form);
+        EXPECT_EQ(colours_not_given_back(app.screen()), "");
+    }
+}
+
+// urxvt repaints the whole screen for a palette change (105-175 ms a frame): timed on its first
+// fade frame, it gets the cells for the rest of the run, the same pictures, and its own entries
+// back. Without the repaint's cost the same terminal stays on the palette path.
+TEST(Palette, ATerminalSlowToRepaintItsPaletteFallsBackToTheCells)
+{
+    for (const int repaint_ms : {140, 0}) {
+        SCOPED_TRACE("repaint " + std::to_string(repaint_ms) + " ms");
+        PtyOptions options;
+        options.terminal = terminal_kinds::urxvt;
+        PtySession app(options);
+        app.screen().set_palette_repaint(std::chrono::milliseconds(repaint_ms));
+        const Pictures pictures = whole_application(app);
+        // More than the read-back's one: the intro's fade went out as palette frames.
+        EXPECT_GT(pictures.palette_sets_at_form, 16) << "never on the palette path";
+        if (repaint_ms != 0) {
+            EXPECT_LT(pictures.form_dot.index, 0) << "the form is not in 24-bit cells";
+        } else {
+            EXPECT_GE(pictures.form_dot.index, 0) << "the form is not in the terminal's palette";
+        }
+        EXPECT_EQ(pictures.form, cell_path_pictures().form);
+        EXPECT_EQ(pictures.upload, cell_path_pictures().upload);
         EXPECT_EQ(colours_not_given_back(app.screen()), "");
     }
 }

@@ -161,6 +161,7 @@ std::size_t LinkSession::pump(std::chrono::milliseconds wait)
         read_program_side();
         const Clock::time_point now = Clock::now();
         deliver(now);
+        screen_->send_due_answers();
         send_answers();
         if (now >= deadline) break;
         const bool holding = queue_start_ < queue_.size();

@@ -272,6 +272,7 @@ PtySession::~PtySession()
 
 void PtySession::serve_replies(bool all_now)
 {
+    screen_->send_due_answers();
     std::string made = std::exchange(made_replies_, std::string());
     if (!made.empty() && options_.replies != PtyOptions::Replies::never) {
         const Clock::duration delay =

@@ -3,6 +3,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -158,6 +159,10 @@ void VtermScreen::set_palette_entry(int index, Rgb colour)
     const VTermColor entry = vterm_colour(colour);
     vterm_state_set_palette_color(state(), index, &entry);
     ++palette_sets_;
+    if (palette_repaint_ > std::chrono::milliseconds(0) && !repaint_counted_) {
+        repainted_at_ = std::max(repainted_at_, std::chrono::steady_clock::now()) + palette_repaint_;
+        repaint_counted_ = true;
+    }
 }
 
 void VtermScreen::reset_palette_entry(int index)

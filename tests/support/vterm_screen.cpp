@@ -178,7 +178,27 @@ void VtermScreen::pass_answer(std::string_view bytes)
 
 void VtermScreen::answer(std::string_view bytes)
 {
-    if (kind_.answers && answering_ && on_answer_) on_answer_(bytes);
+    if (!kind_.answers || !answering_ || !on_answer_) return;
+    if (palette_repaint_ > std::chrono::milliseconds(0) &&
+        (std::chrono::steady_clock::now() < repainted_at_ || !held_answers_.empty())) {
+        held_answers_.push_back(HeldAnswer{repainted_at_, std::string(bytes)});
+        return;
+    }
+    on_answer_(bytes);
+}
+
+void VtermScreen::send_due_answers()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::size_t due = 0;
+    while (due < held_answers_.size() && held_answers_[due].due <= now) ++due;
+    if (due == 0) return;
+    const std::vector<HeldAnswer> sending(held_answers_.begin(),
+                                          held_answers_.begin() + static_cast<long>(due));
+    held_answers_.erase(held_answers_.begin(), held_answers_.begin() + static_cast<long>(due));
+    for (const HeldAnswer& held : sending) {
+        if (on_answer_) on_answer_(held.bytes);
+    }
 }
 
 VTermState* VtermScreen::state() const
@@ -193,6 +213,7 @@ VtermScreen::~VtermScreen()
 
 void VtermScreen::feed(std::string_view bytes)
 {
+    repaint_counted_ = false;
     for (const char byte : bytes) scan(byte);
     pass_to_libvterm();
 }

@@ -3,6 +3,7 @@
 // A terminal for tests to write to and read back: libvterm's screen behind a small cell-grid
 // API, so that a test can compare what a user would see, cell by cell or as lines of text.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -101,6 +102,16 @@ public:
     Rgb palette_colour(int index) const;
     Rgb default_foreground() const;
     Rgb default_background() const;
+    // Each write that sets palette entries takes the terminal this long to show, as urxvt repaints
+    // the whole screen for it (105-175 ms); what it answers meanwhile comes once it is done, in
+    // order. 0 (the default): at once.
+    void set_palette_repaint(std::chrono::milliseconds time)
+    {
+        palette_repaint_ = time;
+    }
+    // Sends the answers held back by a repaint that is over by now (the sessions call it as they
+    // pump).
+    void send_due_answers();
     // Palette entries set so far (OSC 4 or ESC ] P; one a colour), for measurements.
     int palette_sets() const
     {
@@ -177,6 +188,14 @@ private:
     bool follows_charset_switch_ = false;
     bool answering_ = true;
     int palette_sets_ = 0;
+    std::chrono::milliseconds palette_repaint_{0};
+    std::chrono::steady_clock::time_point repainted_at_{};
+    bool repaint_counted_ = false;  // this write's sets have their repaint
+    struct HeldAnswer {
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+    std::vector<HeldAnswer> held_answers_;
 
     VTerm* terminal_;
     VTermScreen* screen_;

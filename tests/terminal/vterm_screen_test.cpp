@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -198,6 +200,21 @@ TEST(VtermScreen, DeviceAttributesAndCursorShapeAreAnsweredAsEachTerminalDoes)
         terminal.screen.feed("\x1b[6 q\x1b[c\x1bP$q q\x1b\\");
         EXPECT_EQ(terminal.take_answers(), c.answers) << c.kind->name;
     }
+}
+
+TEST(VtermScreen, AnswersWaitForAPaletteRepaintAndKeepTheirOrder)
+{
+    AnsweringScreen terminal(terminal_kinds::xterm);
+    terminal.screen.set_palette_repaint(std::chrono::milliseconds(40));
+    terminal.screen.feed("\x1b]4;1;rgb:12/34/56\x1b\\\x1b]4;2;rgb:12/34/56\x1b\\\x1b[5n");
+    terminal.screen.feed("\x1b[6n");
+    terminal.screen.send_due_answers();
+    EXPECT_EQ(terminal.take_answers(), "") << "answered while repainting";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    terminal.screen.send_due_answers();
+    EXPECT_EQ(terminal.take_answers(), "\x1b[0n\x1b[1;1R");
+    terminal.screen.feed("\x1b[5n");
+    EXPECT_EQ(terminal.take_answers(), "\x1b[0n") << "no repaint without a set";
 }
 
 TEST(VtermScreen, AnswersCanBeSwitchedOffAndOn)
