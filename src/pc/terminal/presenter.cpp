@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pc/cp437.h"
+#include "pc/terminal/decimal.h"
 #include "pc/utf8.h"
 
 namespace {
@@ -50,13 +51,7 @@ struct Bytes {
     }
     void put_number(unsigned value)
     {
-        char digits[10];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0) put(digits[--count]);
+        length += put_decimal(data + length, value);
     }
     void put(const Bytes& other)
     {
