@@ -670,14 +670,23 @@ Heard heard_from_reads(const std::vector<std::string_view>& reads)
     return heard;
 }
 
+// Reads that carry answers among keys: the answers heard, and the keys around them.
+struct AnswerCase {
+    const char* what;
+    std::vector<std::string_view> reads;
+    std::string answers;
+    std::vector<std::uint16_t> keys;
+};
+
+void expect_heard(const AnswerCase& row, const std::vector<std::string_view>& reads)
+{
+    const Heard heard = heard_from_reads(reads);
+    EXPECT_EQ(heard.answers, row.answers);
+    EXPECT_EQ(describe(heard.keys), describe(row.keys));
+}
+
 TEST(KeyParserTest, TerminalAnswersAreTakenOutAndNeverKeys)
 {
-    struct AnswerCase {
-        const char* what;
-        std::vector<std::string_view> reads;
-        std::string answers;
-        std::vector<std::uint16_t> keys;
-    };
     const AnswerCase cases[] = {
         {"device status ok", {"\033[0n"}, "ok:0", {}},
         {"device status fault", {"\033[3n"}, "fault:3", {}},
@@ -713,9 +722,7 @@ TEST(KeyParserTest, TerminalAnswersAreTakenOutAndNeverKeys)
     };
     for (const AnswerCase& row : cases) {
         SCOPED_TRACE(row.what);
-        const Heard heard = heard_from_reads(row.reads);
-        EXPECT_EQ(heard.answers, row.answers);
-        EXPECT_EQ(describe(heard.keys), describe(row.keys));
+        expect_heard(row, row.reads);
         std::string whole;
         bool quiet = false;
         for (std::string_view read : row.reads) {
@@ -725,9 +732,8 @@ TEST(KeyParserTest, TerminalAnswersAreTakenOutAndNeverKeys)
         if (quiet) continue;
         std::vector<std::string_view> bytes;
         for (std::size_t i = 0; i < whole.size(); ++i) bytes.push_back(std::string_view(whole).substr(i, 1));
-        const Heard byte_by_byte = heard_from_reads(bytes);
-        EXPECT_EQ(byte_by_byte.answers, row.answers);
-        EXPECT_EQ(describe(byte_by_byte.keys), describe(row.keys));
+        SCOPED_TRACE("byte by byte");
+        expect_heard(row, bytes);
     }
 }
 
@@ -735,12 +741,6 @@ TEST(KeyParserTest, TerminalAnswersAreTakenOutAndNeverKeys)
 // Colours come out as the OSC number, the index, then red, green, blue in 16 bits.
 TEST(KeyParserTest, ColourAndSettingAnswersAreTakenOutAndNeverKeys)
 {
-    struct AnswerCase {
-        const char* what;
-        std::vector<std::string_view> reads;
-        std::string answers;
-        std::vector<std::uint16_t> keys;
-    };
     const AnswerCase cases[] = {
         {"four digits, ended by BEL", {"\033]4;1;rgb:cdcd/0000/0000\007"}, "colour]:4;1;52685;0;0", {}},
         {"two digits, ended by ST", {"\033]4;15;rgb:ff/ee/00\033\\"}, "colour]:4;15;65535;61166;0", {}},
@@ -776,9 +776,7 @@ TEST(KeyParserTest, ColourAndSettingAnswersAreTakenOutAndNeverKeys)
     };
     for (const AnswerCase& row : cases) {
         SCOPED_TRACE(row.what);
-        const Heard heard = heard_from_reads(row.reads);
-        EXPECT_EQ(heard.answers, row.answers);
-        EXPECT_EQ(describe(heard.keys), describe(row.keys));
+        expect_heard(row, row.reads);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "pc/door/door32_file.h"
 #include "pc/door/run_limits.h"
 #include "pc/pc.h"
+#include "pc/trace/refuse_to_start.h"
 
 DoorSettings door_settings;
 
@@ -23,20 +24,6 @@ namespace {
 constexpr std::size_t drop_file_max_bytes = door32_line_count * (door32_line_max_bytes + 2);
 constexpr std::size_t path_max_bytes = 4096;
 
-[[noreturn]] void refuse(const char* text)
-{
-    char line[path_max_bytes + 256];
-    const int length = std::snprintf(line, sizeof line, "zykeapp: %s\n", text);
-    if (length > 0) {
-        const std::size_t size = static_cast<std::size_t>(length) < sizeof line
-                                     ? static_cast<std::size_t>(length)
-                                     : sizeof line - 1;
-        const ssize_t ignored = write(STDERR_FILENO, line, size);
-        (void)ignored;
-    }
-    std::exit(1);
-}
-
 [[noreturn]] void refuse_file(const char* path, unsigned line, const char* what)
 {
     char text[path_max_bytes + 200];
@@ -45,7 +32,7 @@ constexpr std::size_t path_max_bytes = 4096;
     } else {
         std::snprintf(text, sizeof text, "%s, line %u: %s", path, line, what);
     }
-    refuse(text);
+    refuse_to_start("%s", text);
 }
 
 // O_NONBLOCK: a fifo at the name would otherwise hold the door in open until a writer came, and
@@ -158,16 +145,16 @@ void door_read_command_line(int argc, char** argv)
     for (int index = 1; index < argc; ++index) {
         const RunLimitOption limit = read_run_limit_option(argv[index], run_limits);
         if (limit == RunLimitOption::read) continue;
-        if (limit == RunLimitOption::garbled) refuse("a limit is whole seconds, from 0 to 999999");
+        if (limit == RunLimitOption::garbled) refuse_to_start("a limit is whole seconds, from 0 to 999999");
         if (std::strcmp(argv[index], "--door32") == 0 && drop_file == nullptr && index + 1 < argc &&
             argv[index + 1][0] != '\0') {
             drop_file = argv[++index];
             continue;
         }
-        refuse(usage);
+        refuse_to_start("%s", usage);
     }
     if (drop_file == nullptr) return;
-    if (std::strlen(drop_file) >= path_max_bytes) refuse("the drop file's name is too long");
+    if (std::strlen(drop_file) >= path_max_bytes) refuse_to_start("the drop file's name is too long");
     read_drop_file(drop_file);
 }
 

@@ -27,6 +27,7 @@
 #include "pc/terminal/presenter.h"
 #include "pc/terminal/signals.h"
 #include "pc/terminal/terminal_loop.h"
+#include "pc/trace/refuse_to_start.h"
 #include "pc/trace/trace.h"
 
 namespace {
@@ -78,33 +79,23 @@ std::int64_t with_time_limit(std::int64_t deadline_ns)
 
 // The run cannot begin: one line on standard error, "zykeapp: WHAT" and the system's reason
 // when there is one, and status 1. Nothing has been drawn yet.
-[[noreturn]] void refuse_to_start(const char* what, int error_number)
+[[noreturn]] void cannot_start(const char* what, int error_number)
 {
-    char message[256];
-    const int length = error_number == 0 ? std::snprintf(message, sizeof message, "zykeapp: %s\n", what)
-                                         : std::snprintf(message, sizeof message, "zykeapp: %s: %s\n", what,
-                                                         std::strerror(error_number));
-    if (length > 0) {
-        const std::size_t size = static_cast<std::size_t>(length) < sizeof message
-                                     ? static_cast<std::size_t>(length)
-                                     : sizeof message - 1;
-        const ssize_t ignored = write(STDERR_FILENO, message, size);
-        (void)ignored;
-    }
-    std::exit(1);
+    if (error_number == 0) refuse_to_start("%s", what);
+    refuse_to_start("%s: %s", what, std::strerror(error_number));
 }
 
 // The controlling terminal as the line; without one, the run ends before anything is changed.
 void open_terminal_line()
 {
-    if (!line_open_terminal()) refuse_to_start("no terminal to run on", 0);
+    if (!line_open_terminal()) cannot_start("no terminal to run on", 0);
 }
 
 // The line of a door: the board's socket, or its pseudo-terminal like any controlling terminal.
 void open_door_line()
 {
     if (door_settings.socket_line) {
-        if (!door_attach_socket()) refuse_to_start("the board's socket cannot be the line", errno);
+        if (!door_attach_socket()) cannot_start("the board's socket cannot be the line", errno);
     } else {
         open_terminal_line();
     }
@@ -119,14 +110,14 @@ void take_terminal()
     if (!signals_install()) {
         const int error_number = errno;
         line_close();
-        refuse_to_start("the signals cannot be handled", error_number);
+        cannot_start("the signals cannot be handled", error_number);
     }
     if (!line_enter_raw_mode()) {
         const int error_number = errno;
         line_restore_mode();
         line_close();
         signals_restore();
-        refuse_to_start("the terminal cannot be put in raw mode", error_number);
+        cannot_start("the terminal cannot be put in raw mode", error_number);
     }
 }
 

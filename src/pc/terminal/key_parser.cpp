@@ -1,5 +1,7 @@
 #include "pc/terminal/key_parser.h"
 
+#include "pc/terminal/terminal_answers.h"
+
 #include "pc/ascii.h"
 #include "pc/cp437.h"
 #include "pc/keys.h"
@@ -279,27 +281,6 @@ bool sequence_entry(const KeyParser& parser, std::uint8_t final_byte, std::uint1
     return letter_sequence_entry(parser, final_byte, modifiers, entry);
 }
 
-// What a complete sequence answers; none for a sequence that no answer takes. Only CSI sequences
-// without an extra ESC are answers.
-TerminalAnswerKind answer_kind(const KeyParser& parser, std::uint8_t final_byte)
-{
-    if (parser.unrecognised || parser.state != KeyParserState::csi) return TerminalAnswerKind::none;
-    const std::uint8_t count = parser.parameter_count;
-    if (parser.prefix == 0) {
-        if (parser.overflow) return TerminalAnswerKind::none;
-        // Exactly CSI 0 n and CSI 3 n: one digit, nothing else.
-        if (final_byte == 'n' && count == 1 && parser.digit_count == 1) {
-            if (parameter(parser, 0) == 0) return TerminalAnswerKind::status_ok;
-            if (parameter(parser, 0) == 3) return TerminalAnswerKind::status_fault;
-        }
-        if (final_byte == 'R' && count == 2 && parameter(parser, 0) >= 2)
-            return TerminalAnswerKind::cursor_position;
-        return TerminalAnswerKind::none;
-    }
-    if (final_byte == 'c' && count >= 1) return TerminalAnswerKind::device_attributes;
-    return TerminalAnswerKind::none;
-}
-
 // One byte's effect. A byte that is not taken is looked at again, in the state the parser is
 // then in, by the next step; such a step always gives a key, so every step makes progress.
 struct Step {
@@ -363,39 +344,6 @@ Step utf8_step(KeyParser& parser, std::uint8_t byte)
     return character != 0 ? taken_key(character) : taken_no_key;
 }
 
-// OSC and DCS answers. They are at most this long; anything longer is typing, not an answer.
-constexpr std::uint8_t answer_string_max_length = 64;
-constexpr std::uint8_t bell_byte = 0x07;
-
-void begin_answer_string(KeyParser& parser, KeyParserState state)
-{
-    begin_sequence(parser, state, false);
-    parser.string_phase = AnswerStringPhase::command;
-    parser.string_length = 0;
-    parser.string_matched = 0;
-    parser.channel = 0;
-    for (std::uint8_t& digits : parser.channel_digits) digits = 0;
-}
-
-int hex_value(std::uint8_t byte)
-{
-    if (byte >= '0' && byte <= '9') return byte - '0';
-    if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-    if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-    return -1;
-}
-
-bool is_digit(std::uint8_t byte)
-{
-    return byte >= '0' && byte <= '9';
-}
-
-void add_string_digit(std::uint32_t& value, std::uint8_t byte)
-{
-    value = value * 10 + static_cast<std::uint32_t>(byte - '0');
-    if (value > key_parser_parameter_limit) value = key_parser_parameter_limit;
-}
-
 // ESC ] or ESC P that no digit follows: Alt+] or Alt+P, and the byte is looked at again.
 Step not_an_answer_string(KeyParser& parser)
 {
@@ -404,164 +352,18 @@ Step not_an_answer_string(KeyParser& parser)
     return key_before_byte(pc_alt_entry(byte_entry(introducer)));
 }
 
-// One byte of an OSC colour answer's text, between ESC ] and its terminator.
-void osc_text_byte(KeyParser& parser, std::uint8_t byte)
-{
-    static constexpr char rgb[] = "rgb:";
-    switch (parser.string_phase) {
-        case AnswerStringPhase::command:
-            if (is_digit(byte)) {
-                add_string_digit(parser.parameters[colour_answer_command], byte);
-            } else if (byte == ';' && parser.parameters[colour_answer_command] == 4) {
-                parser.string_phase = AnswerStringPhase::index;
-            } else if (byte == ';' && (parser.parameters[colour_answer_command] == 10 ||
-                                       parser.parameters[colour_answer_command] == 11)) {
-                parser.string_phase = AnswerStringPhase::colour;
-            } else {
-                parser.unrecognised = true;
-            }
-            return;
-        case AnswerStringPhase::index:
-            if (is_digit(byte)) {
-                add_string_digit(parser.parameters[colour_answer_index], byte);
-                ++parser.digit_count;
-            } else if (byte == ';' && parser.digit_count != 0) {
-                parser.string_phase = AnswerStringPhase::colour;
-            } else if (byte == 'r' && parser.digit_count == 0) {
-                // tmux leaves the index out: the colour follows OSC 4 ; at once.
-                parser.parameters[colour_answer_index] = colour_answer_no_index;
-                parser.string_phase = AnswerStringPhase::colour;
-                parser.string_matched = 1;
-            } else {
-                parser.unrecognised = true;
-            }
-            return;
-        case AnswerStringPhase::colour:
-            break;
-        case AnswerStringPhase::dollar:
-        case AnswerStringPhase::setting:
-            parser.unrecognised = true;
-            return;
-    }
-    if (parser.string_matched < sizeof rgb - 1) {
-        if (byte == static_cast<std::uint8_t>(rgb[parser.string_matched])) {
-            ++parser.string_matched;
-        } else {
-            parser.unrecognised = true;
-        }
-        return;
-    }
-    const int value = hex_value(byte);
-    std::uint8_t& digits = parser.channel_digits[parser.channel];
-    if (value >= 0 && digits < 4) {
-        std::uint32_t& channel = parser.parameters[colour_answer_red + parser.channel];
-        channel = channel * 16 + static_cast<std::uint32_t>(value);
-        ++digits;
-    } else if (byte == '/' && digits != 0 && parser.channel < 2) {
-        ++parser.channel;
-    } else {
-        parser.unrecognised = true;
-    }
-}
-
-// One byte of a DCS answer's text: DECRQSS's validity, $r, and the setting (Ps SP q).
-void dcs_text_byte(KeyParser& parser, std::uint8_t byte)
-{
-    switch (parser.string_phase) {
-        case AnswerStringPhase::command:
-            if (is_digit(byte)) {
-                add_string_digit(parser.parameters[0], byte);
-            } else if (byte == '$') {
-                parser.string_phase = AnswerStringPhase::dollar;
-            } else {
-                parser.unrecognised = true;
-            }
-            return;
-        case AnswerStringPhase::dollar:
-            if (byte == 'r') {
-                parser.string_phase = AnswerStringPhase::setting;
-            } else {
-                parser.unrecognised = true;
-            }
-            return;
-        case AnswerStringPhase::setting:
-            break;
-        case AnswerStringPhase::index:
-        case AnswerStringPhase::colour:
-            parser.unrecognised = true;
-            return;
-    }
-    if (is_digit(byte) && parser.string_matched == 0) {
-        add_string_digit(parser.parameters[1], byte);
-        ++parser.digit_count;
-    } else if (byte == ' ' && parser.string_matched == 0 && parser.digit_count != 0) {
-        parser.string_matched = 1;
-    } else if (byte == 'q' && parser.string_matched == 1) {
-        parser.string_matched = 2;
-    } else {
-        parser.unrecognised = true;
-    }
-}
-
-// A component of n hex digits as 16 bits, as X11 scales it.
-std::uint32_t scale_to_16_bits(std::uint32_t value, std::uint8_t digits)
-{
-    const std::uint32_t full = (1U << (4 * digits)) - 1;
-    return (value * 0xFFFF + full / 2) / full;
-}
-
-// The terminator came: what the string answers, with its parts in the parser's parameters (the
-// result is read from there), or none for a string that no answer makes.
-TerminalAnswerKind finish_answer_string(KeyParser& parser)
-{
-    const bool osc = parser.state == KeyParserState::osc || parser.state == KeyParserState::osc_escape;
-    parser.state = KeyParserState::ground;
-    if (parser.unrecognised) return TerminalAnswerKind::none;
-    if (osc) {
-        if (parser.string_phase != AnswerStringPhase::colour || parser.channel != 2 ||
-            parser.channel_digits[2] == 0) {
-            return TerminalAnswerKind::none;
-        }
-        if (parser.parameters[colour_answer_command] != 4)
-            parser.parameters[colour_answer_index] = colour_answer_no_index;
-        for (std::uint8_t i = 0; i < 3; ++i) {
-            std::uint32_t& channel = parser.parameters[colour_answer_red + i];
-            channel = scale_to_16_bits(channel, parser.channel_digits[i]);
-        }
-        parser.prefix = ']';
-        parser.parameter_count = 5;
-        return TerminalAnswerKind::colour;
-    }
-    if (parser.string_phase != AnswerStringPhase::setting) return TerminalAnswerKind::none;
-    parser.prefix = 'P';
-    // A terminal that does not know the question says 0 (xterm) and no setting.
-    if (parser.parameters[0] != 1 || parser.string_matched == 0) {
-        parser.parameter_count = 1;
-        return TerminalAnswerKind::cursor_style;
-    }
-    if (parser.string_matched != 2) return TerminalAnswerKind::none;
-    parser.parameter_count = 2;
-    return TerminalAnswerKind::cursor_style;
-}
-
 Step answer_string_step(KeyParser& parser, std::uint8_t byte)
 {
-    const bool osc = parser.state == KeyParserState::osc;
-    if (parser.string_length == 0 && !is_digit(byte)) return not_an_answer_string(parser);
-    if (byte == escape_byte) {
-        parser.state = osc ? KeyParserState::osc_escape : KeyParserState::dcs_escape;
-        return taken_no_key;
-    }
-    if (byte == bell_byte) return taken_answer(finish_answer_string(parser));
-    if (byte < 0x20 || byte > 0x7E || parser.string_length == answer_string_max_length) {
-        // Typing, not an answer: what came is dropped, and the byte is a key of its own.
-        return ground_step(parser, byte);
-    }
-    ++parser.string_length;
-    if (osc) {
-        osc_text_byte(parser, byte);
-    } else {
-        dcs_text_byte(parser, byte);
+    switch (answer_string_byte(parser, byte)) {
+        case AnswerStringByte::partial:
+            return taken_no_key;
+        case AnswerStringByte::ended:
+            return taken_answer(answer_string_finish(parser));
+        case AnswerStringByte::not_an_answer:
+            return not_an_answer_string(parser);
+        case AnswerStringByte::broken:
+            // Typing, not an answer: what came is dropped, and the byte is a key of its own.
+            return ground_step(parser, byte);
     }
     return taken_no_key;
 }
@@ -570,7 +372,7 @@ Step answer_string_step(KeyParser& parser, std::uint8_t byte)
 // and the byte is looked at again.
 Step answer_string_escape_step(KeyParser& parser, std::uint8_t byte)
 {
-    const TerminalAnswerKind answer = finish_answer_string(parser);
+    const TerminalAnswerKind answer = answer_string_finish(parser);
     if (byte == '\\') return taken_answer(answer);
     return {false, false, 0, answer};
 }
@@ -588,10 +390,12 @@ Step escape_step(KeyParser& parser, std::uint8_t byte)
             begin_sequence(parser, KeyParserState::ss3, false);
             return taken_no_key;
         case ']':
-            begin_answer_string(parser, KeyParserState::osc);
+            begin_sequence(parser, KeyParserState::osc, false);
+            answer_string_begin(parser);
             return taken_no_key;
         case 'P':
-            begin_answer_string(parser, KeyParserState::dcs);
+            begin_sequence(parser, KeyParserState::dcs, false);
+            answer_string_begin(parser);
             return taken_no_key;
         default:
             break;
@@ -679,7 +483,7 @@ Step sequence_step(KeyParser& parser, std::uint8_t byte)
         return taken_no_key;
     }
     if (byte >= 0x40) {
-        const TerminalAnswerKind answer = answer_kind(parser, byte);
+        const TerminalAnswerKind answer = csi_answer_kind(parser, byte);
         if (answer != TerminalAnswerKind::none) {
             // An extra ESC before an answer is the Esc key, typed just before the answer came.
             if (parser.alt_prefix) {
@@ -757,15 +561,8 @@ KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std
         const Step result = step(parser, bytes[used]);
         if (result.taken) ++used;
         if (result.has_key) return {used, true, result.entry, {}};
-        if (result.answer != TerminalAnswerKind::none) {
-            KeyParseResult answer{used, false, 0, {}};
-            answer.answer.kind = result.answer;
-            answer.answer.prefix = parser.prefix;
-            answer.answer.parameter_count = parser.parameter_count;
-            for (std::size_t i = 0; i < parser.parameter_count; ++i)
-                answer.answer.parameters[i] = parser.parameters[i];
-            return answer;
-        }
+        if (result.answer != TerminalAnswerKind::none)
+            return {used, false, 0, terminal_answer_of(parser, result.answer)};
     }
     return {used, false, 0, {}};
 }
@@ -817,11 +614,8 @@ bool key_parser_timeout_answer(KeyParser& parser, TerminalAnswer& answer)
 {
     if (parser.state != KeyParserState::osc_escape && parser.state != KeyParserState::dcs_escape)
         return false;
-    answer = {};
-    answer.kind = finish_answer_string(parser);
-    if (answer.kind == TerminalAnswerKind::none) return false;
-    answer.prefix = parser.prefix;
-    answer.parameter_count = parser.parameter_count;
-    for (std::size_t i = 0; i < parser.parameter_count; ++i) answer.parameters[i] = parser.parameters[i];
+    const TerminalAnswerKind kind = answer_string_finish(parser);
+    if (kind == TerminalAnswerKind::none) return false;
+    answer = terminal_answer_of(parser, kind);
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The terminal loop's one state and the steps its files share: terminal_loop.cpp (output, keys,
-// answers, waits) and give_back.cpp (every end: the give-back, a suspend, a fatal signal). Only
-// those two include it; everything else goes through terminal_loop.h.
+// waits), loop_answers.cpp (what the terminal's answers tell) and give_back.cpp (every end: the
+// give-back, a suspend, a fatal signal). Only those include it; everything else goes through
+// terminal_loop.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -95,3 +96,7 @@ void terminal_drain_until(std::int64_t deadline_ns);
 // The palette's entries written back as the terminal had them, and the cells drawn from then on
 // in the depth found at start.
 void terminal_leave_palette_path();
+// What an answer tells (loop_answers.cpp): pacing, the character set, the colours, a door's.
+void terminal_take_answer(const TerminalAnswer& answer);
+// Pacing's mode in the trace, as it changes.
+void trace_pacing_mode();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pc/terminal/cterm.h"
+#include "pc/terminal/decimal.h"
 
 namespace {
 
@@ -20,13 +21,7 @@ struct Writer {
     }
     void put_number(unsigned value)
     {
-        char digits[10];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0) out[length++] = digits[--count];
+        length += put_decimal(out + length, value);
     }
     void put_hex(unsigned value, int digits)
     {

@@ -49,6 +49,7 @@
 
 #include "pc/pc.h"
 #include "pc/terminal/palette_detection.h"
+#include "pc/terminal/terminal_colours.h"  // the colours it draws in, for its callers
 #include "pc/terminal/terminal_kind.h"
 
 inline constexpr std::size_t presenter_max_cells = pc_cell_memory_bytes / 2;
@@ -143,14 +144,6 @@ void presenter_end(TerminalShown& shown);
 // whole terminal, every cell drawn. An update in which only the cursor moved is just the move.
 std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncoding encoding, char* out,
                             std::size_t capacity);
-
-// A DAC component (0-63) as an 8-bit intensity: round(c * 255 / 63).
-std::uint8_t dac_component_to_8bit(std::uint8_t component);
-// The nearest colour of the xterm 256-colour palette's fixed part (the 6x6x6 cube 16-231 and the
-// grey ramp 232-255; 0-15 are terminal-defined and never chosen).
-std::uint8_t nearest_xterm_256(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
-// The nearest of the 16 ANSI colours, taken at the VGA's values (ANSI 3 as brown, 170/85/0).
-std::uint8_t nearest_ansi_16(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 // The notice of a window smaller than the display (cols x rows): the text the terminal's last
 // row shows, without its padding, written into out (room for presenter_notice_max_bytes). In

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "pc/trace/refuse_to_start.h"
 #include "pc/trace/trace_mask.h"
 #include "pc/trace/trace_record.h"
 
@@ -102,20 +103,6 @@ void record_note(const char* text, std::size_t length)
     end_record(length);
 }
 
-[[noreturn]] void refuse(const char* path, const char* why)
-{
-    char line[4096 + 128];
-    const int length = std::snprintf(line, sizeof line, "zykeapp: the trace file %s: %s\n", path, why);
-    if (length > 0) {
-        const std::size_t size = static_cast<std::size_t>(length) < sizeof line
-                                     ? static_cast<std::size_t>(length)
-                                     : sizeof line - 1;
-        const ssize_t ignored = write(STDERR_FILENO, line, size);
-        (void)ignored;
-    }
-    std::exit(1);
-}
-
 }  // namespace
 
 void trace_start_from_environment()
@@ -127,7 +114,8 @@ void trace_start_from_environment()
     const int descriptor =
         open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     if (descriptor < 0)
-        refuse(path, errno == ELOOP ? "a symbolic link is not followed" : std::strerror(errno));
+        refuse_to_start("the trace file %s: %s", path,
+                        errno == ELOOP ? "a symbolic link is not followed" : std::strerror(errno));
     struct stat status {};
     const char* why = nullptr;
     if (fstat(descriptor, &status) != 0) {
@@ -144,7 +132,7 @@ void trace_start_from_environment()
     }
     if (why != nullptr) {
         close(descriptor);
-        refuse(path, why);
+        refuse_to_start("the trace file %s: %s", path, why);
     }
     trace.descriptor = descriptor;
     const char* keys = std::getenv("ZYKEAPP_TRACE_KEYS");
