@@ -11,39 +11,25 @@
 #include <string_view>
 
 #include "pc/terminal/key_parser.h"
+#include "support/terminal_kinds.h"
 
 namespace {
 
-using Palette = std::array<std::array<int, 3>, 16>;
+using Palette = std::array<Rgb, 16>;
 
-constexpr Palette xterm = {{{0, 0, 0},
-                            {205, 0, 0},
-                            {0, 205, 0},
-                            {205, 205, 0},
-                            {0, 0, 238},
-                            {205, 0, 205},
-                            {0, 205, 205},
-                            {229, 229, 229},
-                            {127, 127, 127},
-                            {255, 0, 0},
-                            {0, 255, 0},
-                            {255, 255, 0},
-                            {92, 92, 255},
-                            {255, 0, 255},
-                            {0, 255, 255},
-                            {255, 255, 255}}};
+constexpr const Palette& xterm = terminal_kinds::xterm_palette;
 
 // One entry's answer as a terminal writes it: four digits a channel (the byte twice), the
 // index or not, and the terminal's own ending.
-std::string entry_answer(int index, std::array<int, 3> colour, std::string_view end, bool with_index = true)
+std::string entry_answer(int index, Rgb colour, std::string_view end, bool with_index = true)
 {
     char text[64];
     if (with_index) {
-        std::snprintf(text, sizeof text, "\x1b]4;%d;rgb:%02x%02x/%02x%02x/%02x%02x", index, colour[0],
-                      colour[0], colour[1], colour[1], colour[2], colour[2]);
+        std::snprintf(text, sizeof text, "\x1b]4;%d;rgb:%02x%02x/%02x%02x/%02x%02x", index, colour.red,
+                      colour.red, colour.green, colour.green, colour.blue, colour.blue);
     } else {
-        std::snprintf(text, sizeof text, "\x1b]4;rgb:%02x%02x/%02x%02x/%02x%02x", colour[0], colour[0],
-                      colour[1], colour[1], colour[2], colour[2]);
+        std::snprintf(text, sizeof text, "\x1b]4;rgb:%02x%02x/%02x%02x/%02x%02x", colour.red, colour.red,
+                      colour.green, colour.green, colour.blue, colour.blue);
     }
     return std::string(text) + std::string(end);
 }
@@ -57,16 +43,16 @@ std::string all_entries(const Palette& palette, std::string_view end, bool with_
 }
 
 constexpr std::string_view st = "\x1b\\";
-constexpr std::string_view xterm_da = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+constexpr std::string_view xterm_da = terminal_kinds::xterm.device_attributes;
 
 // The read-back's answers: entry 1 (set by OSC 4) and entry 2 (set by ESC ] P), each as the
 // terminal has it after the sets.
 std::string read_back_answers(bool osc4_kept, bool linux_kept, std::string_view end)
 {
-    std::array<int, 3> one = xterm[1];
-    std::array<int, 3> two = xterm[2];
-    if (osc4_kept) one[2] += 1;
-    if (linux_kept) two[2] += 1;
+    Rgb one = xterm[1];
+    Rgb two = xterm[2];
+    if (osc4_kept) ++one.blue;
+    if (linux_kept) ++two.blue;
     return entry_answer(1, one, end) + entry_answer(2, two, end) + std::string(xterm_da);
 }
 
