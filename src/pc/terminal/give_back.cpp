@@ -172,8 +172,8 @@ void terminal_resume()
     terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
     if (terminal.utf8_switched)
         terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1);
-    // The colours were given back for the stop: the default colours are set again, and the
-    // palette's entries before the redraw shows them.
+    // The colours were given back for the stop: the default colours and the cursor shape are set
+    // again, and the palette's entries before the redraw shows them.
     char colours[colour_take_over_max];
     terminal_add_output(colours, colour_take_over(terminal.colours, colours));
     presenter_forget_palette(terminal.shown);

@@ -326,6 +326,7 @@ Step ground_step(KeyParser& parser, std::uint8_t byte)
         parser.state = KeyParserState::escape;
         return taken_no_key;
     }
+    if (byte == 0x7F && parser.del_is_delete) return taken_key(key_entry(del, 0));
     if (byte < 0x80) return taken_key(byte_entry(byte));
     if (parser.cp437_input) return taken_key(byte);  // a character without a key of its own: scan 0
     // A lead byte begins a character; a stray continuation byte or one that UTF-8 never uses is
@@ -344,12 +345,21 @@ Step utf8_step(KeyParser& parser, std::uint8_t byte)
     return character != 0 ? taken_key(character) : taken_no_key;
 }
 
-// ESC ] or ESC P that no digit follows: Alt+] or Alt+P, and the byte is looked at again.
+// ESC ] or ESC P whose opening broke off: Alt+] or Alt+P, then the opening's bytes as the keys
+// they are (key_parser_feed gives them), and the byte is looked at again.
 Step not_an_answer_string(KeyParser& parser)
 {
     const std::uint8_t introducer = parser.state == KeyParserState::osc ? ']' : 'P';
     parser.state = KeyParserState::ground;
+    parser.opening_keys_owed = parser.opening_length;
     return key_before_byte(pc_alt_entry(byte_entry(introducer)));
+}
+
+// The next of the opening's bytes owed as keys; there is one.
+std::uint16_t owed_opening_key(KeyParser& parser)
+{
+    const std::uint8_t byte = parser.opening[parser.opening_length - parser.opening_keys_owed--];
+    return byte_entry(byte);
 }
 
 Step answer_string_step(KeyParser& parser, std::uint8_t byte)
@@ -361,19 +371,18 @@ Step answer_string_step(KeyParser& parser, std::uint8_t byte)
             return taken_answer(answer_string_finish(parser));
         case AnswerStringByte::not_an_answer:
             return not_an_answer_string(parser);
-        case AnswerStringByte::broken:
-            // Typing, not an answer: what came is dropped, and the byte is a key of its own.
-            return ground_step(parser, byte);
     }
     return taken_no_key;
 }
 
-// After an ESC inside an answer: ST ends it; any other byte means the ESC alone ended it (urxvt),
-// and the byte is looked at again.
+// After an ESC inside an answer: ST ends it. ESC [ is a sequence of its own that came before any
+// terminator: the answer ends there and the ESC begins that sequence. Any other byte means the
+// ESC alone ended the answer (urxvt), and the byte is looked at again.
 Step answer_string_escape_step(KeyParser& parser, std::uint8_t byte)
 {
     const TerminalAnswerKind answer = answer_string_finish(parser);
     if (byte == '\\') return taken_answer(answer);
+    if (byte == '[') parser.state = KeyParserState::escape;
     return {false, false, 0, answer};
 }
 
@@ -390,11 +399,10 @@ Step escape_step(KeyParser& parser, std::uint8_t byte)
             begin_sequence(parser, KeyParserState::ss3, false);
             return taken_no_key;
         case ']':
-            begin_sequence(parser, KeyParserState::osc, false);
-            answer_string_begin(parser);
-            return taken_no_key;
         case 'P':
-            begin_sequence(parser, KeyParserState::dcs, false);
+            // Only where an answer string can be due; elsewhere Alt+] and Alt+P at once.
+            if (!parser.strings_due) break;
+            begin_sequence(parser, byte == ']' ? KeyParserState::osc : KeyParserState::dcs, false);
             answer_string_begin(parser);
             return taken_no_key;
         default:
@@ -554,10 +562,21 @@ void key_parser_set_cp437_input(KeyParser& parser, bool cp437_input)
     parser.cp437_input = cp437_input;
 }
 
+void key_parser_expect_answer_strings(KeyParser& parser, bool due)
+{
+    parser.strings_due = due;
+}
+
+void key_parser_set_del_is_delete(KeyParser& parser, bool del_is_delete)
+{
+    parser.del_is_delete = del_is_delete;
+}
+
 KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count)
 {
     std::size_t used = 0;
     while (used < count) {
+        if (parser.opening_keys_owed != 0) return {used, true, owed_opening_key(parser), {}};
         const Step result = step(parser, bytes[used]);
         if (result.taken) ++used;
         if (result.has_key) return {used, true, result.entry, {}};
@@ -569,11 +588,15 @@ KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std
 
 bool key_parser_has_pending(const KeyParser& parser)
 {
-    return parser.state != KeyParserState::ground;
+    return parser.state != KeyParserState::ground || parser.opening_keys_owed != 0;
 }
 
 bool key_parser_timeout(KeyParser& parser, std::uint16_t& entry)
 {
+    if (parser.opening_keys_owed != 0) {
+        entry = owed_opening_key(parser);
+        return true;
+    }
     switch (parser.state) {
         case KeyParserState::ground:
             return false;
@@ -594,8 +617,8 @@ bool key_parser_timeout(KeyParser& parser, std::uint16_t& entry)
             break;
         case KeyParserState::osc:
         case KeyParserState::dcs:
-            if (parser.string_length == 0) {
-                // ESC ] or ESC P alone: Alt+] or Alt+P, typed.
+            if (!parser.string_opened) {
+                // ESC ] or ESC P and the start of an opening, alone: Alt+] or Alt+P, typed.
                 entry = not_an_answer_string(parser).entry;
                 return true;
             }

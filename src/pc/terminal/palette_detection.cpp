@@ -139,6 +139,7 @@ PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAn
             detection.stage = PaletteStage::reading_back;
             return PaletteStep::send_read_back;
         case PaletteStage::reading_back:
+        case PaletteStage::reading_back_linux:
             if (entry_answer) {
                 const std::uint32_t index = answer.parameters[colour_answer_index];
                 for (int form = 0; form < 2; ++form) {
@@ -153,6 +154,10 @@ PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAn
             if (!fence) return PaletteStep::nothing;
             if (detection.read_back_seen[0]) return decide(detection, true, PaletteForm::osc4);
             if (detection.read_back_seen[1]) return decide(detection, true, PaletteForm::linux_console);
+            if (detection.stage == PaletteStage::reading_back) {
+                detection.stage = PaletteStage::reading_back_linux;
+                return PaletteStep::send_read_back;
+            }
             return decide(detection, false, PaletteForm::osc4);
         case PaletteStage::idle:
         case PaletteStage::usable:
@@ -164,32 +169,34 @@ PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAn
 
 void palette_detection_time_out(PaletteDetection& detection)
 {
-    if (detection.stage == PaletteStage::asking || detection.stage == PaletteStage::reading_back)
-        detection.stage = PaletteStage::unusable;
+    if (palette_detection_under_way(detection)) detection.stage = PaletteStage::unusable;
+}
+
+bool palette_detection_under_way(const PaletteDetection& detection)
+{
+    return detection.stage == PaletteStage::asking || detection.stage == PaletteStage::reading_back ||
+           detection.stage == PaletteStage::reading_back_linux;
 }
 
 std::size_t palette_read_back(const PaletteDetection& detection, char* out)
 {
     Writer writer{out};
-    for (int form = 0; form < 2; ++form) {
-        const int index = palette_read_back_entry[form];
-        const unsigned channels[3] = {high_byte(detection.colours[index][0]),
-                                      high_byte(detection.colours[index][1]), detection.read_back_blue[form]};
-        if (form == 0) {
-            put_osc4_set(writer, index, channels, 2);
-        } else {
-            // ST after it: a terminal that does not know this form takes it for an OSC, which the
-            // ST ends before the questions that follow.
-            put_linux_set(writer, index, channels);
-            writer.put(string_terminator);
-        }
-    }
-    for (const std::uint8_t index : palette_read_back_entry) {
-        writer.put("\x1b]4;");
-        writer.put_number(index);
-        writer.put(";?");
+    const int form = detection.stage == PaletteStage::reading_back_linux ? 1 : 0;
+    const int index = palette_read_back_entry[form];
+    const unsigned channels[3] = {high_byte(detection.colours[index][0]), high_byte(detection.colours[index][1]),
+                                  detection.read_back_blue[form]};
+    if (form == 0) {
+        put_osc4_set(writer, index, channels, 2);
+    } else {
+        // ST after it: a terminal that does not know this form takes it for an OSC, which the ST
+        // ends before the question that follows.
+        put_linux_set(writer, index, channels);
         writer.put(string_terminator);
     }
+    writer.put("\x1b]4;");
+    writer.put_number(static_cast<unsigned>(index));
+    writer.put(";?");
+    writer.put(string_terminator);
     writer.put(palette_fence);
     return writer.length;
 }
@@ -210,20 +217,20 @@ std::size_t palette_set(PaletteForm form, int index, std::uint8_t red, std::uint
 std::size_t palette_give_back(const PaletteDetection& detection, char* out)
 {
     Writer writer{out};
-    if (detection.stage == PaletteStage::reading_back) {
-        // An end before the read-back's answers: the two entries it set, each in its own form.
-        for (int form = 0; form < 2; ++form) {
-            const int index = palette_read_back_entry[form];
-            const std::uint16_t* colour = detection.colours[index];
-            if (form == 0) {
-                const unsigned channels[3] = {colour[0], colour[1], colour[2]};
-                put_osc4_set(writer, index, channels, 4);
-            } else {
-                const unsigned channels[3] = {high_byte(colour[0]), high_byte(colour[1]),
-                                              high_byte(colour[2])};
-                put_linux_set(writer, index, channels);
-                writer.put(string_terminator);
-            }
+    if (detection.stage == PaletteStage::reading_back ||
+        detection.stage == PaletteStage::reading_back_linux) {
+        // An end before the read-back's answers: the entry it set, in its form. The OSC 4 one
+        // went to a terminal that did not take it when the Linux console's is out.
+        const int form = detection.stage == PaletteStage::reading_back_linux ? 1 : 0;
+        const int index = palette_read_back_entry[form];
+        const std::uint16_t* colour = detection.colours[index];
+        if (form == 0) {
+            const unsigned channels[3] = {colour[0], colour[1], colour[2]};
+            put_osc4_set(writer, index, channels, 4);
+        } else {
+            const unsigned channels[3] = {high_byte(colour[0]), high_byte(colour[1]), high_byte(colour[2])};
+            put_linux_set(writer, index, channels);
+            writer.put(string_terminator);
         }
         return writer.length;
     }

@@ -156,9 +156,9 @@ inline constexpr char presenter_autowrap_off[] = "\x1b[?7l";
 inline constexpr char presenter_cursor_show[] = "\x1b[?25h";
 inline constexpr char presenter_sgr_reset[] = "\x1b[m";
 inline constexpr char presenter_sync_end[] = "\x1b[?2026l";
-// Taking the terminal over (at start, and again after a suspend): autowrap off, and the PC's
-// cursor, a blinking underline (DECSCUSR 3), in place of the terminal's own block.
-inline constexpr char presenter_take_terminal[] = "\x1b[?7l\x1b[3 q";
+// Taking the terminal over (at start, and again after a suspend): autowrap off. The PC's cursor
+// shape follows once the terminal's own is known (colour_takeover.h).
+inline constexpr char presenter_take_terminal[] = "\x1b[?7l";
 // Everything an end gives back: SGR reset, autowrap on, cursor visible, synchronized output off.
 // The cursor's shape and the colours follow it (colour_takeover.h).
 inline constexpr char presenter_restore_terminal[] = "\x1b[m\x1b[?7h\x1b[?25h\x1b[?2026l";

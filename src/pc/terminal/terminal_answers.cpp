@@ -1,6 +1,8 @@
 #include "pc/terminal/terminal_answers.h"
 
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 
 // Each answer is a small parser over the parser's state: the CSI answers are matched on the whole
 // sequence once its final byte has come, the OSC and DCS strings byte by byte.
@@ -136,6 +138,34 @@ void dcs_text_byte(KeyParser& parser, std::uint8_t byte)
     }
 }
 
+// The openings of the answers asked for: OSC 4 ; (a palette entry), OSC 10 ; and 11 ; (the
+// default colours), DCS 0 $ and 1 $ (DECRQSS). Typing that begins like one breaks off before it
+// is whole.
+constexpr const char* osc_openings[] = {"4;", "10;", "11;"};
+constexpr const char* dcs_openings[] = {"0$", "1$"};
+
+enum class OpeningByte : std::uint8_t { broken, part, whole };
+
+OpeningByte opening_byte(bool osc, const std::uint8_t* so_far, std::uint8_t length, std::uint8_t byte)
+{
+    const auto check = [&](const char* opening) {
+        for (std::uint8_t i = 0; i < length; ++i) {
+            if (opening[i] != static_cast<char>(so_far[i])) return OpeningByte::broken;
+        }
+        if (opening[length] != static_cast<char>(byte)) return OpeningByte::broken;
+        return opening[length + 1] == 0 ? OpeningByte::whole : OpeningByte::part;
+    };
+    const char* const* openings = osc ? osc_openings : dcs_openings;
+    const std::size_t count = osc ? std::size(osc_openings) : std::size(dcs_openings);
+    OpeningByte best = OpeningByte::broken;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (length >= std::strlen(openings[i])) continue;
+        const OpeningByte found = check(openings[i]);
+        if (found != OpeningByte::broken) best = found;
+    }
+    return best;
+}
+
 // A component of n hex digits as 16 bits, as X11 scales it.
 std::uint32_t scale_to_16_bits(std::uint32_t value, std::uint8_t digits)
 {
@@ -171,19 +201,29 @@ void answer_string_begin(KeyParser& parser)
     parser.string_matched = 0;
     parser.channel = 0;
     for (std::uint8_t& digits : parser.channel_digits) digits = 0;
+    parser.string_opened = false;
+    parser.opening_length = 0;
 }
 
 AnswerStringByte answer_string_byte(KeyParser& parser, std::uint8_t byte)
 {
     const bool osc = parser.state == KeyParserState::osc;
-    if (parser.string_length == 0 && !is_digit(byte)) return AnswerStringByte::not_an_answer;
-    if (byte == escape_byte) {
+    if (!parser.string_opened) {
+        const OpeningByte opening = opening_byte(osc, parser.opening, parser.opening_length, byte);
+        if (opening == OpeningByte::broken) return AnswerStringByte::not_an_answer;
+        parser.opening[parser.opening_length++] = byte;
+        parser.string_opened = opening == OpeningByte::whole;
+    } else if (byte == escape_byte) {
         parser.state = osc ? KeyParserState::osc_escape : KeyParserState::dcs_escape;
         return AnswerStringByte::partial;
+    } else if (byte == bell_byte) {
+        return AnswerStringByte::ended;
     }
-    if (byte == bell_byte) return AnswerStringByte::ended;
-    if (byte < 0x20 || byte > 0x7E || parser.string_length == answer_string_max_length)
-        return AnswerStringByte::broken;
+    // Nothing but the terminators ends an opened answer; what no answer holds marks it.
+    if (byte < 0x20 || byte > 0x7E || parser.string_length == answer_string_max_length) {
+        parser.unrecognised = true;
+        return AnswerStringByte::partial;
+    }
     ++parser.string_length;
     if (osc) {
         osc_text_byte(parser, byte);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The terminal's answers (terminal_answer.h) as the key parser meets them. It tries them before
-// keys: a complete CSI sequence is first asked whether it is an answer, and ESC ] or ESC P with a
-// digit after it begins an answer string (OSC or DCS) whose bytes come here until its terminator.
-// The answer's parts are kept in the parser's parameters, from where the key parser hands them on.
+// keys: a complete CSI sequence is first asked whether it is an answer, and ESC ] or ESC P, while
+// such an answer can be due, may begin an answer string (OSC or DCS): its bytes come here until
+// its opening shows it is one (or shows it is typing), then until its terminator. The answer's
+// parts are kept in the parser's parameters, from where the key parser hands them on.
 
 #include <cstdint>
 
@@ -15,16 +16,16 @@
 // extra ESC are answers.
 TerminalAnswerKind csi_answer_kind(const KeyParser& parser, std::uint8_t final_byte);
 
-// ESC ] or ESC P came, and the parser has begun a sequence in state osc or dcs: an answer
-// string may follow.
+// ESC ] or ESC P came while an answer string can be due, and the parser has begun a sequence in
+// state osc or dcs: an answer string may follow.
 void answer_string_begin(KeyParser& parser);
 
 // What one byte inside an answer string means.
 enum class AnswerStringByte : std::uint8_t {
     partial,        // taken; the answer goes on (an ESC moves to the state that awaits ST)
     ended,          // BEL: taken, and answer_string_finish says what the answer was
-    not_an_answer,  // no digit after the introducer: it was Alt+] or Alt+P, the byte comes after
-    broken,         // a control byte or too long: typing, not an answer; the byte is a key
+    not_an_answer,  // the opening broke off: it was Alt+] or Alt+P and the opening's bytes typed
+                    // (parser.opening), and the byte comes after them
 };
 
 AnswerStringByte answer_string_byte(KeyParser& parser, std::uint8_t byte);

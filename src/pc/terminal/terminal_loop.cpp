@@ -11,6 +11,7 @@
 #include "pc/pc.h"
 #include "pc/terminal/charset_probe.h"
 #include "pc/terminal/colour_takeover.h"
+#include "pc/terminal/found_screen_fade.h"
 #include "pc/terminal/frame_clock.h"
 #include "pc/terminal/key_parser.h"
 #include "pc/terminal/line.h"
@@ -106,6 +107,17 @@ void terminal_reset_parser()
 {
     key_parser_reset(terminal.parser);
     key_parser_set_cp437_input(terminal.parser, terminal.encoding != GlyphEncoding::utf8);
+    key_parser_set_del_is_delete(terminal.parser, terminal.cterm);
+}
+
+// The largest DAC component: how bright the PC's screen is, as a fade sees it.
+int dac_peak()
+{
+    int peak = 0;
+    for (const auto& entry : pc_dac) {
+        for (const std::uint8_t component : entry) peak = component > peak ? component : peak;
+    }
+    return peak;
 }
 
 namespace {
@@ -127,6 +139,8 @@ void parse_input()
 {
     std::size_t used = 0;
     while (used < terminal.input_length && terminal.key_count < key_capacity) {
+        // An answer string can begin only while one is due, which each answer may change.
+        key_parser_expect_answer_strings(terminal.parser, colour_takeover_strings_due(terminal.colours));
         const KeyParseResult result =
             key_parser_feed(terminal.parser, terminal.input + used, terminal.input_length - used);
         used += result.consumed;
@@ -169,6 +183,7 @@ std::int64_t pending_bytes_wait_ns()
 // No byte came for a while: pending bytes stand for themselves (a lone ESC is the Esc key).
 void time_out_pending_keys()
 {
+    key_parser_expect_answer_strings(terminal.parser, colour_takeover_strings_due(terminal.colours));
     TerminalAnswer answer;
     if (key_parser_timeout_answer(terminal.parser, answer)) terminal_take_answer(answer);
     std::uint16_t entry;
@@ -287,6 +302,7 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.palette_frame_timed = terminal.palette_frame_waiting = false;
     terminal.charset_asked = terminal.charset_after_switch = false;
     terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
+    terminal.found_peak = terminal.found_fall_shown = 0;
     telnet_reset(terminal.telnet_filter);
     terminal.answer_taker = nullptr;
     terminal.restore_extra_length = 0;
@@ -320,6 +336,8 @@ void terminal_hold_output(bool hold)
 void terminal_take_over()
 {
     if (terminal.lost) return;
+    terminal.found_peak = dac_peak();
+    terminal.found_fall_shown = 0;
     char text[colour_questions_max + sizeof presenter_take_terminal];
     std::size_t length = colour_questions(text);
     std::memcpy(text + length, presenter_take_terminal, sizeof presenter_take_terminal - 1);
@@ -437,9 +455,31 @@ static void hold_frame(TerminalLoop::Held why)
     }
 }
 
+// The screen as found, faded as far as the PC's has (found_screen_fade.h), as one update with
+// pacing's question.
+static void present_found_screen()
+{
+    const int fall = terminal.found_peak - dac_peak();
+    if (fall <= terminal.found_fall_shown) return;
+    char out[found_screen_fade_max + sizeof pacing_query];
+    std::size_t length = found_screen_fade(terminal.colours, fall, out);
+    if (length == 0) return;
+    const bool query = pacing_sends_queries(terminal.pacing);
+    if (query) {
+        std::memcpy(out + length, pacing_query, sizeof pacing_query - 1);
+        length += sizeof pacing_query - 1;
+    }
+    if (!terminal_add_output(out, length)) return;
+    if (query) pacing_query_sent(terminal.pacing, monotonic_now_ns());
+    terminal.found_fall_shown = fall;
+    trace_note("the screen as found, faded by %d of %d steps: %zu bytes", fall, found_screen_black, length);
+}
+
 void terminal_present()
 {
-    if (terminal.lost || pc_display.mode_changes == 0) return;  // the screen as found stays as it is
+    // The screen as found is never drawn over; on the palette path its own colours fade.
+    const bool found_screen = pc_display.mode_changes == 0;
+    if (terminal.lost || (found_screen && !found_screen_fades(terminal.colours))) return;
     terminal_send_update();
     if (terminal_update_pending()) {
         hold_frame(TerminalLoop::Held::on_its_way);
@@ -451,7 +491,17 @@ void terminal_present()
         hold_frame(TerminalLoop::Held::answers);
         return;
     }
+    if (found_screen) {
+        present_found_screen();
+        return;
+    }
     terminal_make_update(true);
+    if (!terminal.colours.first_fade_over) {
+        // The first screen is drawn: default colours that faded with the one before it are set.
+        char colours[colour_take_over_max];
+        const std::size_t length = colour_takeover_end_first_fade(terminal.colours, colours);
+        if (length != 0) terminal_add_output(colours, length);
+    }
 }
 
 void terminal_feed_keys()
@@ -480,7 +530,9 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
     }
     // An update held back for answers may be let go by time alone (the probe's timeout).
     pacing_tick(terminal.pacing, monotonic_now_ns());
-    colour_takeover_tick(terminal.colours, monotonic_now_ns());
+    char cursor_shape[colour_take_over_max];
+    const std::size_t given_up = colour_takeover_tick(terminal.colours, monotonic_now_ns(), cursor_shape);
+    if (given_up != 0) terminal_add_output(cursor_shape, given_up);
     if (colour_takeover_answers_due(terminal.colours))
         earliest(terminal.colours.asked_ns + colour_answers_limit_ns);
     if (!terminal.lost && !terminal_update_pending()) earliest(pacing_deadline(terminal.pacing));
