@@ -9,7 +9,7 @@
 // low 4 bits are the read's length, bits 4-6 how many keys the PC buffer takes this turn (7: any
 // number), bit 7 a quiet spell after the read.
 
-#include "pc/terminal/key_parser.h"
+#include "pc/terminal/keys/key_parser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // The character set question against a terminal: what a UTF-8 and an 8-bit terminal answer, that
 // the answer is read as meant, and that the question leaves the screen and the cursor as found.
 
-#include "pc/terminal/charset_probe.h"
+#include "pc/terminal/probe/charset_probe.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pc/terminal/key_parser.h"
+#include "pc/terminal/keys/key_parser.h"
 #include "support/vterm_screen.h"
 
 namespace {

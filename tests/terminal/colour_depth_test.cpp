@@ -1,4 +1,4 @@
-#include "pc/terminal/colour_depth.h"
+#include "pc/terminal/probe/colour_depth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "pc/terminal/cterm.h"
+#include "pc/terminal/probe/cterm.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string_view>
 
-#include "pc/terminal/key_parser.h"
+#include "pc/terminal/keys/key_parser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pc/terminal/frame_clock.h"
+#include "pc/terminal/line/frame_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pc/terminal/key_parser.h"
+#include "pc/terminal/keys/key_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The line on a pseudo-terminal of the test's own: raw mode is read back, and a terminal that no
 // longer takes it says so.
 
-#include "pc/terminal/line.h"
+#include "pc/terminal/line/line.h"
 
 #include <fcntl.h>
 #include <pty.h>

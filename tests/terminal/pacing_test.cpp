@@ -1,6 +1,6 @@
 // Pacing by the terminal's answers, as a run of events on a clock of its own.
 
-#include "pc/terminal/pacing.h"
+#include "pc/terminal/loop/pacing.h"
 
 #include <gtest/gtest.h>
 

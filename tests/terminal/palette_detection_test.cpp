@@ -1,7 +1,7 @@
 // Finding out from the terminal's answers whether its palette carries the PC's colours: the
 // answers go through the key parser as they come from the line.
 
-#include "pc/terminal/palette_detection.h"
+#include "pc/terminal/probe/palette_detection.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/terminal/key_parser.h"
+#include "pc/terminal/keys/key_parser.h"
 #include "support/terminal_kinds.h"
 
 namespace {

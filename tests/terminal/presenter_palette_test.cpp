@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "pc/terminal/presenter.h"
+#include "pc/terminal/draw/presenter.h"
 #include "support/vterm_screen.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The presenter, seen from the terminal: each update is fed into a libvterm screen and the whole
 // screen (text, colours, blink, cursor) is compared with the emulated display.
 
-#include "pc/terminal/presenter.h"
+#include "pc/terminal/draw/presenter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where an update may be cut: never inside an escape sequence or a character.
 
-#include "pc/terminal/sequence_boundary.h"
+#include "pc/terminal/draw/sequence_boundary.h"
 
 #include <gtest/gtest.h>
 

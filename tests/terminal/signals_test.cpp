@@ -1,6 +1,6 @@
 // The handlers given back at the end of a run.
 
-#include "pc/terminal/signals.h"
+#include "pc/terminal/line/signals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pc/terminal/telnet.h"
+#include "pc/terminal/line/telnet.h"
 
 #include <gtest/gtest.h>
 

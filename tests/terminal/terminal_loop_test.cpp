@@ -1,7 +1,7 @@
 // The terminal platform's loop over a socketpair in place of the terminal: the far end is read
 // into a libvterm screen, whose replies to the device status query go back as a terminal's do.
 
-#include "pc/terminal/terminal_loop.h"
+#include "pc/terminal/loop/terminal_loop.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "pc/terminal/charset_probe.h"
-#include "pc/terminal/frame_clock.h"
-#include "pc/terminal/line.h"
-#include "pc/terminal/signals.h"
+#include "pc/terminal/line/frame_clock.h"
+#include "pc/terminal/line/line.h"
+#include "pc/terminal/line/signals.h"
+#include "pc/terminal/probe/charset_probe.h"
 #include "support/terminal_output.h"
 #include "support/vterm_screen.h"
 
