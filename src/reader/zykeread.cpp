@@ -35,8 +35,9 @@ constexpr const char* usage_text =
     "\n"
     "Without an option the answers are shown as the applicant meant them: Backspaces applied,\n"
     "keys without a character by name (\u27E8Left\u27E9), control bytes as ^X.\n"
-    "Exit status: 0 when every file is a record, 1 when some file is not (the others are still\n"
-    "shown), 2 for wrong usage. See zykeread(1).\n";
+    "An empty file (an application broken off) is named on standard error and skipped.\n"
+    "Exit status: 0 when every file is a record or empty, 1 when some file is not (the others\n"
+    "are still shown), 2 for wrong usage. See zykeread(1).\n";
 
 int usage_error(std::ostream& err, const std::string& message)
 {
@@ -133,7 +134,7 @@ int run_zykeread(int argc, const char* const* argv, std::ostream& out, std::ostr
         if (!fault.empty()) {
             out.flush();  // keeps the order of good and bad files when both streams are one terminal
             err << "zykeread: " << printable_name(file) << ": " << fault << '\n';
-            status = 1;
+            if (fault != empty_record_text) status = 1;
             continue;
         }
         switch (format) {

@@ -22,7 +22,8 @@
 namespace {
 
 constexpr char sync_begin[] = "\x1b[?2026h";
-constexpr char clear_terminal[] = "\x1b[?2026h\x1b[?25l\x1b[m\x1b[2J";
+// A full redraw in 24-bit colour: the whole terminal erased in black on black.
+constexpr char clear_terminal[] = "\x1b[?2026h\x1b[?25l\x1b[0;38;2;0;0;0;48;2;0;0;0m\x1b[2J";
 constexpr char update_end[] = "\x1b[?25h\x1b[?2026l";
 
 // Writes text into cell memory at a 1-based row and column.
@@ -784,6 +785,42 @@ TEST_F(PresenterTest, ALargerTerminalShowsTheDisplayAtItsTopLeftAndTheRestBlack)
         fill_with_positions();
         vt->feed(present(c.depth));
         expect_terminal_shows_display(*vt, c.depth, GlyphEncoding::utf8);
+    }
+}
+
+// A window of any size costs what the screen costs: beyond the display the terminal is erased,
+// not filled, so a full redraw in a window of 65535 x 65535 (as a remote client may claim) is the
+// same update as in one a little larger than the display, and the notice's row of a very wide
+// window costs no more than a narrow one's (its text's place aside).
+TEST_F(PresenterTest, AnUpdateDoesNotGrowWithTheTerminal)
+{
+    struct Case {
+        int modest_rows, modest_columns, huge_rows, huge_columns;
+        ColourDepth depth;
+    };
+    const Case cases[] = {{60, 100, 65535, 65535, ColourDepth::truecolour},
+                          {60, 100, 65535, 65535, ColourDepth::palette},
+                          {24, 100, 24, 65535, ColourDepth::indexed256},  // with the notice
+                          {60, 40, 65535, 40, ColourDepth::ansi16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.huge_columns << "x" << c.huge_rows);
+        const auto full_redraw = [&](int rows, int columns) {
+            SetUp();
+            pc_load_8x8_font();
+            fill_busy_screen();
+            pc_set_cursor(12, 7);
+            presenter_reset(*shown, static_cast<std::uint16_t>(rows), static_cast<std::uint16_t>(columns));
+            return present(c.depth);
+        };
+        const std::string modest = full_redraw(c.modest_rows, c.modest_columns);
+        if (c.depth != ColourDepth::palette) {  // the palette path's pictures: presenter_palette_test
+            const auto vt = terminal(c.modest_rows, c.modest_columns);
+            vt->feed(modest);
+            expect_terminal_shows_display(*vt, c.depth, GlyphEncoding::utf8);
+        }
+        const std::string huge = full_redraw(c.huge_rows, c.huge_columns);
+        EXPECT_LE(huge.size(), modest.size() + 8);
+        EXPECT_GE(huge.size() + 8, modest.size());
     }
 }
 

@@ -12,6 +12,7 @@ namespace {
 constexpr char sync_begin[] = "\x1b[?2026h";
 constexpr char cursor_hide[] = "\x1b[?25l";
 constexpr char erase_display[] = "\x1b[2J";
+constexpr char erase_line[] = "\x1b[K";
 
 // Room kept free for the end of an update: the final cursor move, cursor show and sync end.
 constexpr std::size_t tail_reserve = 32;
@@ -191,21 +192,32 @@ struct Update {
 
 // Opens the update on its first output: sync begin, cursor hidden, and for a full redraw the
 // clear. False when not even that fits.
+//
+// The clear is made in black on black: terminals erase in the current background colour, so one erase of
+// the whole display leaves every cell beyond the window black (the monitor's border around the
+// picture) at a cost that does not grow with the terminal's size. The black is the border's own
+// colour at the depth in use: 24-bit black, the xterm cube's black, or ANSI (and the palette
+// path's) entry 0 as an explicit index, never SGR 49.
 bool begin_update(Update& update)
 {
     if (update.started) return true;
     Bytes head;
     head.put(sync_begin);
     head.put(cursor_hide);
+    const std::uint32_t black = terminal_colour(0, 0, 0, update.depth);
     if (update.full) {
-        head.put(presenter_sgr_reset);
+        head.put("\x1b[0;");
+        put_colour(head, black, true, update.depth);
+        head.put(';');
+        put_colour(head, black, false, update.depth);
+        head.put('m');
         head.put(erase_display);
     }
     if (!update.room_for(head.length)) return false;
     update.append(head);
     update.started = true;
     if (update.full) {
-        update.shown.pen = {presenter_colour_unknown, presenter_colour_unknown, 0};
+        update.shown.pen = {black, black, 0};
         // Some terminals home the cursor on ED 2, others do not.
         update.shown.cursor_row = 0;
         update.shown.cursor_column = 0;
@@ -262,39 +274,9 @@ bool update_row(Update& update, int row, const ShownCell* want)
     return true;
 }
 
-// Output written straight into the update, for runs longer than a Bytes holds.
-bool append_repeated(Update& update, char byte, int count)
-{
-    const auto length = static_cast<std::size_t>(count);
-    if (!update.room_for(length)) return false;
-    std::memset(update.out + update.length, byte, length);
-    update.length += length;
-    return true;
-}
-
-// A run of blank cells in the given colours from (row, column) of the terminal, whose first
-// cells may hold text; written whole or not at all.
-bool put_run(Update& update, int row, int column, std::uint32_t foreground, std::uint32_t background,
-             const Bytes& text, int text_cells, int leading_blanks)
-{
-    TerminalShown& shown = update.shown;
-    Bytes head;
-    put_cup(head, row, column);
-    const ShownCell cell{foreground, background, ' ', 0};
-    put_sgr(head, shown.pen, cell, update.depth);
-    const int blanks = update.terminal_columns - column + 1 - text_cells;
-    if (!update.room_for(head.length + text.length + static_cast<std::size_t>(blanks))) return false;
-    update.append(head);
-    append_repeated(update, ' ', leading_blanks);
-    update.append(text);
-    append_repeated(update, ' ', blanks - leading_blanks);
-    shown.pen = {foreground, background, 0};
-    shown.cursor_row = 0;  // where a run ends is not tracked: the next output moves first
-    return true;
-}
-
 // The notice on the terminal's last row: black on light grey, the whole row, the text centred
-// and cut to the row when the terminal is narrower still.
+// and cut to the row when the terminal is narrower still. The row is erased in the grey, so that
+// its bytes do not grow with the terminal's width; written whole or not at all.
 bool draw_notice(Update& update, int row)
 {
     char text[presenter_notice_max_bytes];
@@ -310,34 +292,32 @@ bool draw_notice(Update& update, int row)
         }
         line.put(text[at]);
     }
-    return put_run(update, row, 1, terminal_colour(0, 0, 0, update.depth),
-                   terminal_colour(170, 170, 170, update.depth), line, characters,
-                   (update.terminal_columns - characters) / 2);
+    TerminalShown& shown = update.shown;
+    const ShownCell cell{terminal_colour(0, 0, 0, update.depth), terminal_colour(170, 170, 170, update.depth),
+                         ' ', 0};
+    Bytes bytes;
+    put_cup(bytes, row, 1);
+    put_sgr(bytes, shown.pen, cell, update.depth);
+    bytes.put(erase_line);
+    const int leading_blanks = (update.terminal_columns - characters) / 2;
+    if (leading_blanks > 0) put_cha(bytes, leading_blanks + 1);
+    bytes.put(line);
+    if (!update.room_for(bytes.length)) return false;
+    update.append(bytes);
+    shown.pen = {cell.foreground, cell.background, 0};
+    shown.cursor_row = 0;  // where the notice ends is not tracked: the next output moves first
+    return true;
 }
 
-// What surrounds the window: the black border, every cell of the terminal outside the window
-// and above the notice, as spaces on an explicit black (a terminal's default background may be
-// anything); then the notice. Drawn after each full redraw, a row at a time, and taken up again
-// by the next update where a buffer too small (or a terminal larger than
-// presenter_border_max_bytes allows for) cut it short; false until it is all out.
-bool draw_surround(Update& update, int border_rows, bool notice)
+// What surrounds the window beyond the clear of a full redraw: the notice, drawn after each full
+// redraw (and taken up again by the next update where a buffer too small cut it short); false
+// until it is out.
+bool draw_surround(Update& update, bool notice)
 {
     TerminalShown& shown = update.shown;
-    if (shown.border_rows_drawn >= border_rows && (!notice || shown.notice_drawn)) return true;
-    if (!begin_update(update)) return false;
-    const std::uint32_t black = terminal_colour(0, 0, 0, update.depth);
-    const Bytes nothing{};
-    for (int row = shown.border_rows_drawn + 1; row <= border_rows; ++row) {
-        const int first = row <= shown.window_rows ? shown.window_columns + 1 : 1;
-        if (first <= update.terminal_columns && !put_run(update, row, first, black, black, nothing, 0, 0)) {
-            return false;
-        }
-        shown.border_rows_drawn = row;
-    }
-    if (notice && !shown.notice_drawn) {
-        if (!draw_notice(update, shown.terminal_rows)) return false;
-        shown.notice_drawn = true;
-    }
+    if (!notice || shown.notice_drawn) return true;
+    if (!begin_update(update) || !draw_notice(update, shown.terminal_rows)) return false;
+    shown.notice_drawn = true;
     return true;
 }
 
@@ -400,7 +380,6 @@ void presenter_reset(TerminalShown& shown, std::uint16_t terminal_rows, std::uin
     shown.depth = ColourDepth{};
     shown.encoding = GlyphEncoding{};
     shown.notice = shown.notice_drawn = false;
-    shown.border_rows_drawn = 0;
     shown.ending = false;
     shown.cursor_mode_changes = 0;
     shown.cursor_placed = false;
@@ -487,7 +466,6 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
         for (std::size_t cell = 0; cell < cells; ++cell) {
             shown.cells[cell] = {presenter_colour_unknown, presenter_colour_unknown, ' ', 0};
         }
-        shown.border_rows_drawn = 0;
         shown.notice_drawn = false;
     }
     shown.valid = true;
@@ -526,7 +504,7 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
     }
 
     bool complete = depth != ColourDepth::palette || darken_palette(update);
-    complete = complete && draw_surround(update, screen_rows, notice);
+    complete = complete && draw_surround(update, notice);
     for (int row = 0; row < window_rows && complete; ++row) {
         ShownCell want[256];
         const std::uint8_t* cell = pc_cell_memory + 2 * (static_cast<std::size_t>(shown.window_top + row) *

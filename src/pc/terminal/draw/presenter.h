@@ -10,9 +10,11 @@
 //
 // What part of the display the terminal shows:
 // - A terminal at least as large as the display shows it at its top-left corner; the rest of the
-//   terminal is black, as the monitor's border around the picture (explicit black cells, drawn at
-//   each full redraw and never written otherwise, so that a terminal whose default background is
-//   white shows no white).
+//   terminal is black, as the monitor's border around the picture: a full redraw erases the whole
+//   terminal with a black background (terminals erase in the current background colour, so a
+//   terminal whose default background is white shows no white), and the border is never written
+//   otherwise. No update's size grows with the terminal's: only the window's cells are sent, and
+//   the notice's row is erased in its grey rather than filled.
 // - A smaller terminal gives its last row to a notice that says which size shows the whole
 //   screen; the notice is the presenter's own and never part of the display. The rows above it
 //   show a window of the display that holds the cursor. The window keeps its place while the
@@ -54,15 +56,12 @@
 
 inline constexpr std::size_t presenter_max_cells = pc_cell_memory_bytes / 2;
 
-// Room for the black border and the notice of a full redraw: every cell of a terminal of up to
-// 1024 x 256 cells, with a move and an SGR for each of its rows. A larger terminal gets the rest
-// of its border in the updates that follow.
-inline constexpr std::size_t presenter_border_max_bytes = 1024 * 256 + 256 * 64;
+// Room for the clear and the notice of a full redraw, at any size of terminal.
+inline constexpr std::size_t presenter_border_max_bytes = 256;
 
 // Room for the largest update: every cell with a move, a full SGR and a 3-byte glyph, a CUP for
-// every row, the border, and the bracket. A smaller buffer also works: an update that does not fit
-// stops at a cell boundary, stays well formed, and the cells it left out go out with the next
-// update.
+// every row, the clear and the notice, and the bracket. A smaller buffer also works: an update that does not
+// fit stops at a cell boundary, stays well formed, and the cells it left out go out with the next update.
 inline constexpr std::size_t presenter_update_max_bytes =
     presenter_max_cells * 47 + 256 * 14 + presenter_border_max_bytes + 64;
 
@@ -98,8 +97,7 @@ struct TerminalShown {
     int window_columns;
     int cursor_row;  // the terminal's cursor, 1-based; 0 where it is not known
     int cursor_column;
-    bool notice;            // the terminal's last row holds the notice of a window too small
-    int border_rows_drawn;  // the rows whose border is out since the last full redraw
+    bool notice;  // the terminal's last row holds the notice of a window too small
     bool notice_drawn;
     bool ending;  // the last update of a run: no notice, the window takes the whole terminal
     // Whether the emulated cursor has left home since mode change number cursor_mode_changes
@@ -140,8 +138,9 @@ void presenter_set_avoid_pure_white(TerminalShown& shown, bool avoid);
 void presenter_end(TerminalShown& shown);
 
 // Writes one update into out (possibly empty: nothing changed) and returns its length. A change
-// of mode, depth or encoding, or an unknown terminal, brings a full redraw: SGR reset, erase the
-// whole terminal, every cell drawn. An update in which only the cursor moved is just the move.
+// of mode, depth or encoding, or an unknown terminal, brings a full redraw: SGR reset with a black
+// background, erase the whole terminal, every cell drawn. An update in which only the cursor moved is just
+// the move.
 std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncoding encoding, char* out,
                             std::size_t capacity);
 
