@@ -776,7 +776,10 @@ TEST(KeyParserTest, ColourAndSettingAnswersAreTakenOutAndNeverKeys)
          {"\033]4;1;rgb:cd/00/00\033[0n"},
          "colour]:4;1;52685;0;0 ok:0",
          {}},
-        {"urxvt's lone ESC, then typing", {"\033]4;1;rgb:cd/00/00\033", "x"}, "colour]:4;1;52685;0;0", {pc(45, 'x')}},
+        {"urxvt's lone ESC, then typing",
+         {"\033]4;1;rgb:cd/00/00\033", "x"},
+         "colour]:4;1;52685;0;0",
+         {pc(45, 'x')}},
     };
     for (const AnswerCase& row : cases) {
         SCOPED_TRACE(row.what);
@@ -789,8 +792,8 @@ TEST(KeyParserTest, ColourAndSettingAnswersAreTakenOutAndNeverKeys)
 TEST(KeyParserTest, AltBracketAndAltPWithDigitsAreTheKeysTyped)
 {
     constexpr std::uint16_t alt_bracket = pc(27), alt_p = pc(25);
-    const std::vector<std::uint16_t> leeds = {pc(38, 'L'), pc(18, 'e'), pc(18, 'e'), pc(32, 'd'), pc(31, 's'),
-                                              pc(28, 13)};
+    const std::vector<std::uint16_t> leeds = {pc(38, 'L'), pc(18, 'e'), pc(18, 'e'),
+                                              pc(32, 'd'), pc(31, 's'), pc(28, 13)};
     const auto then = [](std::vector<std::uint16_t> keys, const std::vector<std::uint16_t>& more) {
         keys.insert(keys.end(), more.begin(), more.end());
         return keys;
@@ -802,12 +805,20 @@ TEST(KeyParserTest, AltBracketAndAltPWithDigitsAreTheKeysTyped)
          "ok:0",
          then({alt_bracket, pc(2, '1')}, leeds)},
         {"Alt+P 1 before a status answer", {"\033P1\033[0n"}, "ok:0", {alt_p, pc(2, '1')}},
-        {"Alt+] 4 before a status answer", {"\033]4\033[0nx"}, "ok:0", {alt_bracket, pc(5, '4'), pc(45, 'x')}},
+        {"Alt+] 4 before a status answer",
+         {"\033]4\033[0nx"},
+         "ok:0",
+         {alt_bracket, pc(5, '4'), pc(45, 'x')}},
         {"Alt+] 1 1 and nothing more", {"\033]11", ""}, "", {alt_bracket, pc(2, '1'), pc(2, '1')}},
         {"Alt+P 0 and nothing more", {"\033P0", ""}, "", {alt_p, pc(11, '0')}},
-        {"Alt+] 1 2, letters, Enter", {"\033]12ab\rc"}, "",
+        {"Alt+] 1 2, letters, Enter",
+         {"\033]12ab\rc"},
+         "",
          {alt_bracket, pc(2, '1'), pc(3, '2'), pc(30, 'a'), pc(48, 'b'), pc(28, 13), pc(46, 'c')}},
-        {"Alt+] and Alt+P before letters", {"\033]x\033Pq"}, "", {alt_bracket, pc(45, 'x'), alt_p, pc(16, 'q')}},
+        {"Alt+] and Alt+P before letters",
+         {"\033]x\033Pq"},
+         "",
+         {alt_bracket, pc(45, 'x'), alt_p, pc(16, 'q')}},
         {"Alt+] alone", {"\033]", ""}, "", {alt_bracket}},
         {"Alt+] 1 then Esc", {"\033]1\033", ""}, "", {alt_bracket, pc(2, '1'), pc(1, 27)}},
     };
@@ -832,7 +843,8 @@ TEST(KeyParserTest, DelIsDeleteOnACtermAndBackspaceElsewhere)
         key_parser_set_del_is_delete(parser, cterm);
         std::vector<std::uint16_t> keys;
         take_keys(parser, "\x7f\x08", keys);
-        EXPECT_EQ(describe(keys), expected({cterm ? pc(83) : pc(14, 8), pc(14, 8)})) << (cterm ? "CTerm" : "xterm");
+        EXPECT_EQ(describe(keys), expected({cterm ? pc(83) : pc(14, 8), pc(14, 8)}))
+            << (cterm ? "CTerm" : "xterm");
     }
 }
 

@@ -161,7 +161,8 @@ ColourStep colour_takeover_take(ColourTakeover& takeover, const TerminalAnswer& 
 
 std::size_t colour_takeover_tick(ColourTakeover& takeover, std::int64_t now_ns, char* out)
 {
-    if (!colour_takeover_answers_due(takeover) || now_ns - takeover.asked_ns < colour_answers_limit_ns) return 0;
+    if (!colour_takeover_answers_due(takeover) || now_ns - takeover.asked_ns < colour_answers_limit_ns)
+        return 0;
     palette_detection_time_out(takeover.palette);
     const std::size_t length = set_cursor_shape(takeover, out, 0);
     write_give_back(takeover);

@@ -43,8 +43,8 @@ struct ColourTakeover {
     PaletteDetection palette;
     std::int64_t asked_ns;  // -1 while nothing is asked
     std::int64_t fence_round_trip_ns;
-    std::uint8_t fences_seen;  // DA1 answers since the start write
-    std::uint8_t fences_due;   // DA1 fences out whose answers have not come
+    std::uint8_t fences_seen;   // DA1 answers since the start write
+    std::uint8_t fences_due;    // DA1 fences out whose answers have not come
     bool defaults_answered[2];  // OSC 10 (foreground), OSC 11 (background)
     std::uint16_t defaults[2][3];
     DefaultColours default_colours;
@@ -89,6 +89,6 @@ std::size_t colour_takeover_end_first_fade(ColourTakeover& takeover, char* out);
 std::size_t colour_take_over(const ColourTakeover& takeover, char* out);
 
 // Everything given back: the default colours as answered, the cursor shape as found (DECSCUSR 0
-// where not known; nothing where it was never set), and the palette's entries wherever the palette path could take them (as
-// answered, or OSC 104). Written out ahead, so that a fatal signal's path only writes it.
+// where not known; nothing where it was never set), and the palette's entries wherever the palette path could
+// take them (as answered, or OSC 104). Written out ahead, so that a fatal signal's path only writes it.
 const char* colour_give_back(const ColourTakeover& takeover, std::size_t& length);

@@ -161,13 +161,13 @@ std::size_t palette_read_back(const PaletteDetection& detection, char* out)
     const std::uint8_t red = high_byte(detection.colours[index][0]);
     const std::uint8_t green = high_byte(detection.colours[index][1]);
     if (form == 0) {
-        writer.length +=
-            palette_set(PaletteForm::osc4, index, red, green, detection.read_back_blue[form], out + writer.length);
+        writer.length += palette_set(PaletteForm::osc4, index, red, green, detection.read_back_blue[form],
+                                     out + writer.length);
     } else {
         // ST after it: a terminal that does not know this form takes it for an OSC, which the ST
         // ends before the question that follows.
-        writer.length += palette_set(PaletteForm::linux_console, index, red, green, detection.read_back_blue[form],
-                                     out + writer.length);
+        writer.length += palette_set(PaletteForm::linux_console, index, red, green,
+                                     detection.read_back_blue[form], out + writer.length);
         writer.put(string_terminator);
     }
     writer.put("\x1b]4;");
@@ -191,8 +191,8 @@ std::size_t palette_give_back(const PaletteDetection& detection, char* out)
         // The OSC 4 read-back went to a terminal that did not take it: the Linux console's alone.
         const int index = palette_read_back_entry[1];
         const std::uint16_t* colour = detection.colours[index];
-        writer.length += palette_set(PaletteForm::linux_console, index, high_byte(colour[0]), high_byte(colour[1]),
-                                     high_byte(colour[2]), out + writer.length);
+        writer.length += palette_set(PaletteForm::linux_console, index, high_byte(colour[0]),
+                                     high_byte(colour[1]), high_byte(colour[2]), out + writer.length);
         writer.put(string_terminator);
         return writer.length;
     }

@@ -25,12 +25,12 @@
 #include "pc/terminal/keys/terminal_answer.h"
 
 enum class PaletteStage : std::uint8_t {
-    idle,          // nothing asked
-    asking,        // the 16 questions are out, the fence not back
-    reading_back,  // the OSC 4 read-back is out, its fence not back
+    idle,                // nothing asked
+    asking,              // the 16 questions are out, the fence not back
+    reading_back,        // the OSC 4 read-back is out, its fence not back
     reading_back_linux,  // it failed; the ESC ] P read-back is out, its fence not back
-    usable,        // cells go out in the 16 indexed colours and the entries carry the DAC
-    unusable,      // the cell path
+    usable,              // cells go out in the 16 indexed colours and the entries carry the DAC
+    unusable,            // the cell path
 };
 
 struct PaletteDetection {
