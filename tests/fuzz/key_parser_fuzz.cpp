@@ -17,9 +17,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -154,11 +154,13 @@ int script_of_keys_and_answers(const std::uint8_t* data, std::size_t size)
         const std::uint8_t choice = data[at];
         if ((choice & 0x80) != 0) {
             const char* answer = answers[(choice & 0x7F) % std::size(answers)];
-            for (const char* byte = answer; *byte != 0; ++byte) stream.push_back(static_cast<std::uint8_t>(*byte));
+            for (const char* byte = answer; *byte != 0; ++byte)
+                stream.push_back(static_cast<std::uint8_t>(*byte));
             expected.push_back(0x10000u);
         } else {
             const Piece& key = typed_keys[choice % std::size(typed_keys)];
-            for (const char* byte = key.bytes; *byte != 0; ++byte) stream.push_back(static_cast<std::uint8_t>(*byte));
+            for (const char* byte = key.bytes; *byte != 0; ++byte)
+                stream.push_back(static_cast<std::uint8_t>(*byte));
             for (const std::uint16_t entry : key.entries) {
                 if (entry != 0) expected.push_back(entry);
             }

@@ -112,6 +112,7 @@ PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAn
                 detection.read_back_seen[form] = false;
             }
             detection.stage = PaletteStage::reading_back;
+            detection.read_back_out = 0;
             return PaletteStep::send_read_back;
         case PaletteStage::reading_back:
         case PaletteStage::reading_back_linux:
@@ -127,10 +128,12 @@ PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAn
                 return PaletteStep::nothing;
             }
             if (!fence) return PaletteStep::nothing;
+            detection.read_back_out = -1;
             if (detection.read_back_seen[0]) return decide(detection, true, PaletteForm::osc4);
             if (detection.read_back_seen[1]) return decide(detection, true, PaletteForm::linux_console);
             if (detection.stage == PaletteStage::reading_back) {
                 detection.stage = PaletteStage::reading_back_linux;
+                detection.read_back_out = 1;
                 return PaletteStep::send_read_back;
             }
             return decide(detection, false, PaletteForm::osc4);
@@ -181,13 +184,13 @@ std::size_t palette_read_back(const PaletteDetection& detection, char* out)
 std::size_t palette_give_back(const PaletteDetection& detection, char* out)
 {
     Writer writer{out};
-    if (detection.stage == PaletteStage::reading_back) {
-        // An end before the read-back's answers: the entry it set.
+    if (detection.read_back_out == 0) {
+        // An end before the read-back's answers, or after they were given up on: the entry it set.
         const int index = palette_read_back_entry[0];
         writer.length += palette_set_wide(index, detection.colours[index], out + writer.length);
         return writer.length;
     }
-    if (detection.stage == PaletteStage::reading_back_linux) {
+    if (detection.read_back_out == 1) {
         // The OSC 4 read-back went to a terminal that did not take it: the Linux console's alone.
         const int index = palette_read_back_entry[1];
         const std::uint16_t* colour = detection.colours[index];

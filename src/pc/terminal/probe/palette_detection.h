@@ -43,6 +43,9 @@ struct PaletteDetection {
     // The read-back: the blue (8 bits) each form set its entry to, and whether it came back.
     std::uint8_t read_back_blue[2];
     bool read_back_seen[2];
+    // The form whose read-back set its entry and is not decided on (-1 none): given back at an
+    // end, even after the answers were given up on, as whether the set was taken is not known.
+    std::int8_t read_back_out = -1;
 };
 
 inline constexpr std::uint8_t palette_read_back_entry[2] = {1, 2};  // OSC 4's, then ESC ] P's
