@@ -308,6 +308,7 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.output_total = 0;
     terminal.dac_level = 0;
     terminal.dac_dimmed_ns = 0;
+    resize_settle_reset(terminal.resize);
     terminal.output_held = false;
     colour_takeover_reset(terminal.colours);
     terminal.start_depth = depth;
@@ -453,7 +454,9 @@ static void hold_frame(TerminalLoop::Held why)
     ++terminal.frames_held;
     if (!trace_on() || terminal.held == why) return;
     terminal.held = why;
-    if (why == TerminalLoop::Held::on_its_way) {
+    if (why == TerminalLoop::Held::resizing) {
+        trace_note("frame held: the window is being resized");
+    } else if (why == TerminalLoop::Held::on_its_way) {
         trace_note(
             "frame held: the last update is still on its way, %zu bytes of it not yet taken by the line",
             terminal.update_length - terminal.update_sent);
@@ -507,6 +510,10 @@ void terminal_present()
         hold_frame(TerminalLoop::Held::on_its_way);
         return;
     }
+    if (resize_settle_holds(terminal.resize, now_ns)) {
+        hold_frame(TerminalLoop::Held::resizing);
+        return;
+    }
     pacing_tick(terminal.pacing, now_ns);
     trace_pacing_mode();
     if (!pacing_allows_update(terminal.pacing, new_screen)) {
@@ -546,7 +553,10 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
     colour_takeover_tick(terminal.colours, monotonic_now_ns());
     if (colour_takeover_answers_due(terminal.colours))
         earliest(terminal.colours.asked_ns + colour_answers_limit_ns);
-    if (!terminal.lost && !terminal_update_pending()) earliest(pacing_deadline(terminal.pacing));
+    if (!terminal.lost && !terminal_update_pending()) {
+        earliest(pacing_deadline(terminal.pacing));
+        earliest(resize_settle_deadline(terminal.resize));
+    }
     timespec timeout{};
     if (deadline_ns >= 0) timeout = time_left(deadline_ns);
     trace_flush();
@@ -573,4 +583,5 @@ void terminal_resize()
                    said ? "" : " (the terminal does not say: taken as 24x80)");
     }
     presenter_resize(terminal.shown, rows, columns);
+    resize_settle_taken(terminal.resize, monotonic_now_ns());
 }
