@@ -13,7 +13,7 @@
 #include "pc/terminal/line/telnet.h"
 #include "pc/terminal/loop/pacing.h"
 #include "pc/terminal/loop/resize_settle.h"
-#include "pc/terminal/loop/terminal_loop.h"
+#include "pc/terminal/loop/run_settings.h"
 #include "pc/terminal/probe/charset_probe.h"
 #include "pc/terminal/probe/colour_takeover.h"
 
