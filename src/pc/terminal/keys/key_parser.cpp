@@ -1,14 +1,12 @@
 #include "pc/terminal/keys/key_parser.h"
 
-#include "pc/terminal/keys/terminal_answers.h"
+#include "pc/terminal/keys/answer_parsers.h"
 
 #include "pc/ascii.h"
 #include "pc/cp437.h"
 #include "pc/keys.h"
 
 namespace {
-
-constexpr std::uint8_t escape_byte = 0x1B;
 
 constexpr std::uint16_t byte_entry(std::uint8_t byte)
 {
@@ -307,6 +305,26 @@ constexpr Step taken_answer(TerminalAnswerKind kind)
     return {true, false, 0, kind};
 }
 
+// The answer that a step found, with its parts: the answer string's, or the CSI sequence's.
+TerminalAnswer answer_of(const KeyParser& parser, TerminalAnswerKind kind)
+{
+    if (kind == TerminalAnswerKind::colour || kind == TerminalAnswerKind::cursor_style)
+        return answer_string_finish(parser.answer_string);
+    TerminalAnswer answer{};
+    answer.kind = kind;
+    answer.prefix = parser.prefix;
+    answer.parameter_count = parser.parameter_count;
+    for (std::size_t i = 0; i < parser.parameter_count; ++i) answer.parameters[i] = parser.parameters[i];
+    return answer;
+}
+
+// The answer string ended: the parser is between keys, and the kind of answer it made, if any.
+TerminalAnswerKind finish_answer_string(KeyParser& parser)
+{
+    parser.state = KeyParserState::ground;
+    return answer_string_finish(parser.answer_string).kind;
+}
+
 void begin_sequence(KeyParser& parser, KeyParserState state, bool alt_prefix)
 {
     parser.state = state;
@@ -354,11 +372,15 @@ Step not_an_answer_string(KeyParser& parser)
 
 Step answer_string_step(KeyParser& parser, std::uint8_t byte)
 {
-    switch (answer_string_byte(parser, byte)) {
+    switch (answer_string_byte(parser.answer_string, byte)) {
         case AnswerStringByte::partial:
             return taken_no_key;
+        case AnswerStringByte::escape:
+            parser.state =
+                parser.state == KeyParserState::osc ? KeyParserState::osc_escape : KeyParserState::dcs_escape;
+            return taken_no_key;
         case AnswerStringByte::ended:
-            return taken_answer(answer_string_finish(parser));
+            return taken_answer(finish_answer_string(parser));
         case AnswerStringByte::not_an_answer:
             return not_an_answer_string(parser);
         case AnswerStringByte::broken:
@@ -372,7 +394,7 @@ Step answer_string_step(KeyParser& parser, std::uint8_t byte)
 // and the byte is looked at again.
 Step answer_string_escape_step(KeyParser& parser, std::uint8_t byte)
 {
-    const TerminalAnswerKind answer = answer_string_finish(parser);
+    const TerminalAnswerKind answer = finish_answer_string(parser);
     if (byte == '\\') return taken_answer(answer);
     return {false, false, 0, answer};
 }
@@ -391,11 +413,11 @@ Step escape_step(KeyParser& parser, std::uint8_t byte)
             return taken_no_key;
         case ']':
             begin_sequence(parser, KeyParserState::osc, false);
-            answer_string_begin(parser);
+            answer_string_begin(parser.answer_string, true);
             return taken_no_key;
         case 'P':
             begin_sequence(parser, KeyParserState::dcs, false);
-            answer_string_begin(parser);
+            answer_string_begin(parser.answer_string, false);
             return taken_no_key;
         default:
             break;
@@ -482,8 +504,10 @@ Step sequence_step(KeyParser& parser, std::uint8_t byte)
         parser.prefix = static_cast<char>(byte);
         return taken_no_key;
     }
-    if (byte >= 0x40) {
-        const TerminalAnswerKind answer = csi_answer_kind(parser, byte);
+    if (byte >= 0x40 && !parser.unrecognised && parser.state == KeyParserState::csi) {
+        const CsiSequence sequence{parser.prefix, parser.overflow, parser.digit_count, parser.parameter_count,
+                                   parser.parameters};
+        const TerminalAnswerKind answer = csi_answer_kind(sequence, byte);
         if (answer != TerminalAnswerKind::none) {
             // An extra ESC before an answer is the Esc key, typed just before the answer came.
             if (parser.alt_prefix) {
@@ -562,7 +586,7 @@ KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std
         if (result.taken) ++used;
         if (result.has_key) return {used, true, result.entry, {}};
         if (result.answer != TerminalAnswerKind::none)
-            return {used, false, 0, terminal_answer_of(parser, result.answer)};
+            return {used, false, 0, answer_of(parser, result.answer)};
     }
     return {used, false, 0, {}};
 }
@@ -594,7 +618,7 @@ bool key_parser_timeout(KeyParser& parser, std::uint16_t& entry)
             break;
         case KeyParserState::osc:
         case KeyParserState::dcs:
-            if (parser.string_length == 0) {
+            if (answer_string_is_empty(parser.answer_string)) {
                 // ESC ] or ESC P alone: Alt+] or Alt+P, typed.
                 entry = not_an_answer_string(parser).entry;
                 return true;
@@ -614,8 +638,7 @@ bool key_parser_timeout_answer(KeyParser& parser, TerminalAnswer& answer)
 {
     if (parser.state != KeyParserState::osc_escape && parser.state != KeyParserState::dcs_escape)
         return false;
-    const TerminalAnswerKind kind = answer_string_finish(parser);
-    if (kind == TerminalAnswerKind::none) return false;
-    answer = terminal_answer_of(parser, kind);
-    return true;
+    parser.state = KeyParserState::ground;
+    answer = answer_string_finish(parser.answer_string);
+    return answer.kind != TerminalAnswerKind::none;
 }

@@ -40,13 +40,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/terminal/keys/answer_parsers.h"
 #include "pc/terminal/keys/terminal_answer.h"
 #include "pc/utf8.h"
 
 // Keys use at most three parameters; answers (a device attributes report) use more.
 inline constexpr std::size_t key_parser_max_parameters = terminal_answer_max_parameters;
 // A numeric parameter stops growing here: no key number or modifier comes near it.
-inline constexpr std::uint32_t key_parser_parameter_limit = 0x7FFFFF;
+inline constexpr std::uint32_t key_parser_parameter_limit = answer_parameter_limit;
 
 enum class KeyParserState : std::uint8_t {
     ground,          // between keys
@@ -62,15 +63,6 @@ enum class KeyParserState : std::uint8_t {
     dcs_escape,      // an ESC inside it
 };
 
-// Where an OSC or DCS answer has got to.
-enum class AnswerStringPhase : std::uint8_t {
-    command,  // OSC: the command number; DCS: the validity digit
-    index,    // OSC 4: the palette index
-    colour,   // OSC: "rgb:" and the channels
-    dollar,   // DCS: after the validity, "$r"
-    setting,  // DCS: the setting's text
-};
-
 struct KeyParser {
     KeyParserState state;
     bool alt_prefix;           // the sequence came after an extra ESC (Alt on rxvt)
@@ -81,13 +73,9 @@ struct KeyParser {
     std::uint8_t parameter_count;
     std::uint32_t parameters[key_parser_max_parameters];
     Utf8Decoder utf8;  // the character whose bytes are still coming
-    // An OSC or DCS answer under way; unrecognised marks one whose end is awaited and then
-    // dropped.
-    AnswerStringPhase string_phase;
-    std::uint8_t string_length;   // bytes since ESC ] or ESC P
-    std::uint8_t string_matched;  // OSC: letters of "rgb:" seen; DCS: the SP and q of DECSCUSR
-    std::uint8_t channel;         // OSC: the channel whose digits are coming (0 red)
-    std::uint8_t channel_digits[3];
+    // An OSC or DCS answer under way (states osc to dcs_escape): the answers' parser's own state
+    // (answer_parsers.h), whose fields the key parser never reads.
+    AnswerString answer_string;
     // The terminal types code page 437 bytes, not UTF-8: every byte from 0x80 up is the PC
     // character of that number (0x82 is é), as an 8-bit terminal of the bulletin-board kind sends.
     bool cp437_input;

@@ -21,6 +21,10 @@
 #include <cstdint>
 
 inline constexpr std::size_t terminal_answer_max_parameters = 8;
+// A numeric parameter stops growing here: no key number, modifier or answer comes near it.
+inline constexpr std::uint32_t answer_parameter_limit = 0x7FFFFF;
+// ESC, which begins every answer and every key's sequence.
+inline constexpr std::uint8_t escape_byte = 0x1B;
 inline constexpr std::uint32_t colour_answer_no_index = 0xFFFFFFFFu;
 
 enum class TerminalAnswerKind : std::uint8_t {

@@ -12,7 +12,8 @@
 #include "pc/terminal/keys/key_parser.h"
 #include "pc/terminal/line/telnet.h"
 #include "pc/terminal/loop/pacing.h"
-#include "pc/terminal/loop/terminal_loop.h"
+#include "pc/terminal/loop/resize_settle.h"
+#include "pc/terminal/loop/run_settings.h"
 #include "pc/terminal/probe/charset_probe.h"
 #include "pc/terminal/probe/colour_takeover.h"
 
@@ -45,7 +46,8 @@ struct TerminalLoop {
     std::size_t key_count;
 
     Pacing pacing;
-    bool output_held;  // output added is not sent until the hold ends
+    ResizeSettle resize;  // the redraw after resizes in quick succession waits for the size to hold
+    bool output_held;     // output added is not sent until the hold ends
     // The colours taken over; the depth found at start, to which the palette path goes back (for
     // the end's last frame, or for a terminal too slow to repaint its palette).
     ColourTakeover colours;
@@ -72,7 +74,7 @@ struct TerminalLoop {
     std::size_t restore_extra_length;
 
     // For the trace: why frames are held, and how many since the last update went out.
-    enum class Held : std::uint8_t { no, on_its_way, answers } held;
+    enum class Held : std::uint8_t { no, on_its_way, answers, resizing } held;
     std::uint32_t frames_held;
     PacingMode traced_pacing_mode;
 };

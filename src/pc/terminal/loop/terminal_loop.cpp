@@ -284,6 +284,7 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal_reset_parser();
     terminal.key_count = 0;
     pacing_reset(terminal.pacing);
+    resize_settle_reset(terminal.resize);
     terminal.output_held = false;
     colour_takeover_reset(terminal.colours);
     terminal.start_depth = depth;
@@ -429,7 +430,9 @@ static void hold_frame(TerminalLoop::Held why)
     ++terminal.frames_held;
     if (!trace_on() || terminal.held == why) return;
     terminal.held = why;
-    if (why == TerminalLoop::Held::on_its_way) {
+    if (why == TerminalLoop::Held::resizing) {
+        trace_note("frame held: the window is being resized");
+    } else if (why == TerminalLoop::Held::on_its_way) {
         trace_note(
             "frame held: the last update is still on its way, %zu bytes of it not yet taken by the line",
             terminal.update_length - terminal.update_sent);
@@ -446,6 +449,10 @@ void terminal_present()
     terminal_send_update();
     if (terminal_update_pending()) {
         hold_frame(TerminalLoop::Held::on_its_way);
+        return;
+    }
+    if (resize_settle_holds(terminal.resize, monotonic_now_ns())) {
+        hold_frame(TerminalLoop::Held::resizing);
         return;
     }
     pacing_tick(terminal.pacing, monotonic_now_ns());
@@ -486,7 +493,10 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
     colour_takeover_tick(terminal.colours, monotonic_now_ns());
     if (colour_takeover_answers_due(terminal.colours))
         earliest(terminal.colours.asked_ns + colour_answers_limit_ns);
-    if (!terminal.lost && !terminal_update_pending()) earliest(pacing_deadline(terminal.pacing));
+    if (!terminal.lost && !terminal_update_pending()) {
+        earliest(pacing_deadline(terminal.pacing));
+        earliest(resize_settle_deadline(terminal.resize));
+    }
     timespec timeout{};
     if (deadline_ns >= 0) timeout = time_left(deadline_ns);
     trace_flush();
@@ -513,4 +523,5 @@ void terminal_resize()
                    said ? "" : " (the terminal does not say: taken as 24x80)");
     }
     presenter_resize(terminal.shown, rows, columns);
+    resize_settle_taken(terminal.resize, monotonic_now_ns());
 }

@@ -107,34 +107,98 @@ std::string describe(const TerminalColour& colour)
     return text;
 }
 
-std::string expected_rgb(int red, int green, int blue, ColourDepth depth)
+// The 16 text colours in the standard DAC (through the attribute palette), as 6-bit components.
+constexpr std::uint8_t standard_text_colours[16][3] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+};
+
+// The index each text colour shows at the indexed depths after `steps` steps of a fade from the
+// standard DAC (each component one lower a step): the nearest by squared distance of the 256
+// colours' cube and grey ramp, and of the 16 ANSI colours, each worked out apart from the code.
+struct FadedColours {
+    int steps;
+    std::uint8_t xterm256[16];
+    std::uint8_t ansi16[16];
+};
+constexpr FadedColours faded_colours[] = {
+    {0,
+     {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231},
+     {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15}},
+    {1,
+     {16, 19, 34, 37, 124, 127, 130, 248, 239, 63, 83, 87, 203, 207, 227, 231},
+     {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15}},
+    {9,
+     {16, 18, 28, 30, 88, 90, 94, 102, 236, 62, 77, 80, 167, 170, 185, 253},
+     {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15}},
+    {17,
+     {16, 17, 22, 23, 52, 53, 52, 241, 233, 19, 34, 37, 124, 127, 142, 250},
+     {0, 4, 2, 8, 1, 8, 1, 8, 0, 4, 2, 6, 1, 5, 3, 7}},
+    {25,
+     {16, 17, 22, 23, 52, 53, 52, 238, 16, 18, 28, 30, 88, 90, 100, 247},
+     {0, 0, 0, 8, 0, 8, 0, 8, 0, 4, 2, 6, 1, 5, 3, 7}},
+    {33,
+     {16, 232, 232, 234, 232, 234, 232, 235, 16, 18, 28, 30, 88, 90, 100, 243},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 6, 1, 5, 3, 8}},
+    {41,
+     {16, 16, 16, 16, 16, 16, 16, 16, 16, 17, 22, 23, 52, 53, 58, 240},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 8, 1, 8, 3, 8}},
+    {49,
+     {16, 16, 16, 16, 16, 16, 16, 16, 16, 17, 22, 235, 52, 235, 235, 237},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8}},
+    {57,
+     {16, 16, 16, 16, 16, 16, 16, 16, 16, 232, 232, 233, 232, 233, 233, 234},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {64,
+     {16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+};
+
+std::string index_text(int index)
 {
-    char text[16];
-    const auto r = static_cast<std::uint8_t>(red), g = static_cast<std::uint8_t>(green),
-               b = static_cast<std::uint8_t>(blue);
-    switch (depth) {
-        case ColourDepth::truecolour:
-            std::snprintf(text, sizeof text, "#%02x%02x%02x", red, green, blue);
-            break;
-        case ColourDepth::indexed256:
-            std::snprintf(text, sizeof text, "@%d", nearest_xterm_256(r, g, b));
-            break;
-        case ColourDepth::ansi16:
-        case ColourDepth::palette:  // the border's black and the notice's grey
-            std::snprintf(text, sizeof text, "@%d", nearest_ansi_16(r, g, b));
-            break;
-    }
-    return text;
+    return "@" + std::to_string(index);
 }
 
-// A text colour through the attribute palette and the DAC, rounded as round(c * 255 / 63).
+// The platform's own black (the border beyond the display) and light grey (the notice's
+// background) at each depth.
+std::string black(ColourDepth depth)
+{
+    return depth == ColourDepth::truecolour ? "#000000" : depth == ColourDepth::indexed256 ? "@16" : "@0";
+}
+std::string light_grey(ColourDepth depth)
+{
+    return depth == ColourDepth::truecolour ? "#aaaaaa" : depth == ColourDepth::indexed256 ? "@248" : "@7";
+}
+
+// A text colour through the attribute palette and the DAC: in 24-bit, each component rounded as
+// round(c * 255 / 63); at the indexed depths, the index written out above for the fade step that
+// gives the DAC entry as it is.
 std::string expected_colour(int text_colour, ColourDepth depth)
 {
     const std::uint8_t* entry = pc_dac[pc_attribute_palette[text_colour]];
-    const auto eight_bit = [](std::uint8_t component) {
-        return static_cast<int>(std::lround(component * 255.0 / 63.0));
-    };
-    return expected_rgb(eight_bit(entry[0]), eight_bit(entry[1]), eight_bit(entry[2]), depth);
+    if (depth == ColourDepth::truecolour) {
+        const auto eight_bit = [](std::uint8_t component) {
+            return static_cast<int>(std::lround(component * 255.0 / 63.0));
+        };
+        char text[16];
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", eight_bit(entry[0]), eight_bit(entry[1]),
+                      eight_bit(entry[2]));
+        return text;
+    }
+    for (const FadedColours& faded : faded_colours) {
+        bool same = true;
+        for (int channel = 0; channel < 3; ++channel) {
+            const int component = std::max(standard_text_colours[text_colour][channel] - faded.steps, 0);
+            same = same && entry[channel] == component;
+        }
+        if (same) {
+            return index_text(depth == ColourDepth::indexed256 ? faded.xterm256[text_colour]
+                                                               : faded.ansi16[text_colour]);
+        }
+    }
+    ADD_FAILURE() << "no index written out for text colour " << text_colour << " as the DAC has it";
+    return "?";
 }
 
 // The notice's row as the terminal shows it: the text centred on the row, cut to its width.
@@ -169,7 +233,7 @@ void expect_terminal_shows_display(const VtermScreen& terminal, ColourDepth dept
     for (int row = 0; row < terminal.rows() && failures < 5; ++row) {
         for (int column = 0; column < terminal.columns() && failures < 5; ++column) {
             const TerminalCell got = terminal.cell(row, column);
-            std::string text = " ", foreground = expected_rgb(0, 0, 0, depth), background = foreground;
+            std::string text = " ", foreground = black(depth), background = foreground;
             bool blink = false;
             if (row < rows && column < columns) {
                 const std::size_t cell = 2 * (static_cast<std::size_t>(top + row) * pc_display.columns +
@@ -181,7 +245,7 @@ void expect_terminal_shows_display(const VtermScreen& terminal, ColourDepth dept
                 blink = (attribute & 0x80) != 0;
             } else if (row == view_rows) {
                 text = notice_row[static_cast<std::size_t>(column)];
-                background = expected_rgb(170, 170, 170, depth);
+                background = light_grey(depth);
             }
             if (got.text != text || describe(got.foreground) != foreground ||
                 describe(got.background) != background || got.blink != blink) {
