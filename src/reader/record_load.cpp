@@ -83,6 +83,7 @@ std::string load_record(const char* path, RecordBytes& record)
     if (count < 0) return cannot_read(read_error);
 
     if (count != static_cast<long>(app_record_size)) {
+        if (count == 0 && S_ISREG(status.st_mode)) return empty_record_text;
         if (count == 0) return not_a_record + "the file is empty, a record is " + record_size_text + " bytes";
         const bool longer = count > static_cast<long>(app_record_size);
         const std::string size = !longer                   ? std::to_string(count) + " bytes long"

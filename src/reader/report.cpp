@@ -127,8 +127,8 @@ void write_raw(std::ostream& out, std::string_view file, const RecordBytes& reco
 
 void write_json(std::ostream& out, std::string_view file, const RecordBytes& record)
 {
-    out << "{\"file\":" << json_string(file) << ",\"record\":\"" << hex_bytes(record.data(), record.size())
-        << "\",\"answers\":{";
+    out << "{\"format\":" << json_format_version << ",\"file\":" << json_string(file) << ",\"record\":\""
+        << hex_bytes(record.data(), record.size()) << "\",\"answers\":{";
     for (std::size_t index = 0; index < form_field_count; ++index) {
         const Answer shown = answer(record, index);
         const bool cut = shown.field.kind == FieldKind::text && shown.length == shown.field.width &&

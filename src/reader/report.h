@@ -16,7 +16,9 @@ void write_answers(std::ostream& out, std::string_view file, const RecordBytes& 
 // bytes behind the length.
 void write_raw(std::ostream& out, std::string_view file, const RecordBytes& record);
 
-// One JSON object on one line; the fields are listed in zykeread(1).
+// One JSON object on one line; the fields are listed in zykeread(1). "format" leads each object:
+// 1 for these members, raised when one changes its meaning or goes (new members may come without).
+inline constexpr int json_format_version = 1;
 void write_json(std::ostream& out, std::string_view file, const RecordBytes& record);
 
 // RFC 4180: the header row, then one row per file, lines ending in CR LF.

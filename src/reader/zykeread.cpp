@@ -1,5 +1,8 @@
 #include "reader/zykeread.h"
 
+#include <getopt.h>
+
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -32,8 +35,9 @@ constexpr const char* usage_text =
     "\n"
     "Without an option the answers are shown as the applicant meant them: Backspaces applied,\n"
     "keys without a character by name (\u27E8Left\u27E9), control bytes as ^X.\n"
-    "Exit status: 0 when every file is a record, 1 when some file is not (the others are still\n"
-    "shown), 2 for wrong usage. See zykeread(1).\n";
+    "An empty file (an application broken off) is named on standard error and skipped.\n"
+    "Exit status: 0 when every file is a record or empty, 1 when some file is not (the others\n"
+    "are still shown), 2 for wrong usage. See zykeread(1).\n";
 
 int usage_error(std::ostream& err, const std::string& message)
 {
@@ -69,35 +73,55 @@ int run_zykeread(int argc, const char* const* argv, std::ostream& out, std::ostr
 {
     Format format = Format::answers;
     const char* format_option = nullptr;
-    std::vector<const char*> files;
-    bool options_done = false;
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view argument = argv[index];
-        if (options_done || argument.size() < 2 || argument[0] != '-') {
-            files.push_back(argv[index]);
-        } else if (argument == "--") {
-            options_done = true;
-        } else if (argument == "-h" || argument == "--help") {
-            out << usage_text;
-            return 0;
-        } else if (argument == "-V" || argument == "--version") {
-            out << "zykeread " ZYKEREAD_VERSION "\n";
-            return 0;
-        } else if (argument == "--raw" || argument == "--json" || argument == "--csv" ||
-                   argument == "--trace") {
-            if (format_option != nullptr && argument != format_option) {
-                return usage_error(err, std::string(format_option) + " and " + std::string(argument) +
-                                            " cannot be given together");
+    static const option options[] = {
+        {"raw", no_argument, nullptr, 'r'},
+        {"json", no_argument, nullptr, 'j'},
+        {"csv", no_argument, nullptr, 'c'},
+        {"trace", no_argument, nullptr, 't'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    // getopt_long moves the files after the options in the array it is given: a copy of argv.
+    std::vector<char*> arguments;
+    for (int index = 0; index < argc; ++index) arguments.push_back(const_cast<char*>(argv[index]));
+    arguments.push_back(nullptr);
+    // Our own messages in place of getopt's; 0 starts a fresh scan (the tests run several).
+    opterr = 0;
+    optind = 0;
+    for (;;) {
+        const int before = optind == 0 ? 1 : optind;
+        const int chosen = getopt_long(argc, arguments.data(), "hV", options, nullptr);
+        if (chosen == -1) break;
+        const char* given = arguments[static_cast<std::size_t>(optind > before ? optind - 1 : before)];
+        switch (chosen) {
+            case 'h':
+                out << usage_text;
+                return 0;
+            case 'V':
+                out << "zykeread " ZYKEREAD_VERSION "\n";
+                return 0;
+            case 'r':
+            case 'j':
+            case 'c':
+            case 't': {
+                const Format chosen_format = chosen == 'r'   ? Format::raw
+                                             : chosen == 'j' ? Format::json
+                                             : chosen == 'c' ? Format::csv
+                                                             : Format::trace;
+                if (format_option != nullptr && chosen_format != format) {
+                    return usage_error(
+                        err, std::string(format_option) + " and " + given + " cannot be given together");
+                }
+                format_option = given;
+                format = chosen_format;
+                break;
             }
-            format_option = argv[index];
-            format = argument == "--raw"    ? Format::raw
-                     : argument == "--json" ? Format::json
-                     : argument == "--csv"  ? Format::csv
-                                            : Format::trace;
-        } else {
-            return usage_error(err, "unknown option '" + printable_name(argument) + "'");
+            default:
+                return usage_error(err, "unknown option '" + printable_name(given) + "'");
         }
     }
+    std::vector<const char*> files(arguments.begin() + optind, arguments.end() - 1);
     if (files.empty()) return usage_error(err, "no file given");
 
     if (format == Format::trace) return show_traces(files, out, err);
@@ -110,7 +134,7 @@ int run_zykeread(int argc, const char* const* argv, std::ostream& out, std::ostr
         if (!fault.empty()) {
             out.flush();  // keeps the order of good and bad files when both streams are one terminal
             err << "zykeread: " << printable_name(file) << ": " << fault << '\n';
-            status = 1;
+            if (fault != empty_record_text) status = 1;
             continue;
         }
         switch (format) {

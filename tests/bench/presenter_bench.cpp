@@ -16,7 +16,7 @@
 
 #include "pc/cp437.h"
 #include "pc/pc.h"
-#include "pc/terminal/presenter.h"
+#include "pc/terminal/draw/presenter.h"
 
 namespace {
 

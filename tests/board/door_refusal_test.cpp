@@ -2,6 +2,7 @@
 // naming the drop file and its line, status 1, and the caller's terminal untouched. A caller
 // whose terminal speaks plain ASCII is told so on the line.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -101,13 +102,22 @@ TEST(DoorRefusal, ABadCommandLineOrDropFileIsOneLineAndStatusOne)
         {"a limit with no number", "", "", {"--stall-limit="}, seconds},
         {"a limit past its largest", "", "", {"--idle-limit=1000000"}, seconds},
         {"a negative limit", "", "", {"--idle-limit=-5"}, seconds},
-        {"a limit's number as the next word", "", "", {"--idle-limit", "600"}, usage},
+        {"a limit with its number missing", "", "", {"--idle-limit"}, usage},
+        {"a word that is no option", "", "", {"door32"}, usage},
+        {"an empty drop file name", "", "", {"--door32="}, usage},
+        {"a short option that is none", "", "", {"-x"}, usage},
         {"two drop files", "", "", {"--door32", "a", "--door32", "b"}, usage},
         {"a limit before the drop file, which is still read",
          "DOOR32.SYS",
          "0\r\n",
          {"--idle-limit=600", "--door32", "FOLDER/DOOR32.SYS"},
          "zykeapp: FOLDER/DOOR32.SYS, line 2: the file ends before this line\n"},
+        {"the drop file after '=' and a limit as the next word, both read",
+         "DOOR32.SYS",
+         "0\r\n",
+         {"--door32=FOLDER/DOOR32.SYS", "--idle-limit", "600"},
+         "zykeapp: FOLDER/DOOR32.SYS, line 2: the file ends before this line\n"},
+        {"a limit as the next word, still checked", "", "", {"--stall-limit", "5s"}, seconds},
     };
     for (const RefusalCase& row : cases) {
         SCOPED_TRACE(row.what);
@@ -128,6 +138,32 @@ TEST(DoorRefusal, ABadCommandLineOrDropFileIsOneLineAndStatusOne)
         EXPECT_EQ(app.terminal_output(), "") << "the terminal was touched";
         EXPECT_TRUE(same_terminal_mode(app.terminal_mode(), app.initial_terminal_mode()));
         EXPECT_TRUE(app.directory_entries().size() <= 1);
+    }
+}
+
+// --help and --version answer on standard output, end with status 0 and leave the terminal alone.
+TEST(DoorRefusal, HelpAndVersionGoToStandardOutput)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* output;  // a pattern for the whole of standard output
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: zykeapp \\[--door32 FILE\\].*\n  -V, --version .*See zykeapp\\(1\\)\\.\n"},
+        {{"-h"}, "Usage: zykeapp .*"},
+        {{"--version"}, "zykeapp [0-9]+\\.[0-9]+\\.[0-9]+\n"},
+        {{"--idle-limit", "5", "-V"}, "zykeapp [0-9]+\\.[0-9]+\\.[0-9]+\n"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.arguments.front());
+        TemporaryDirectory folder;
+        PtyOptions options = synchronet_stdio_door(folder.path());
+        options.arguments = row.arguments;
+        PtySession app(options);
+        EXPECT_EQ(app.wait_exit(), exited_with(0));
+        EXPECT_THAT(app.standard_output(), ::testing::MatchesRegex(row.output));
+        EXPECT_EQ(app.standard_error(), "");
+        EXPECT_EQ(app.terminal_output(), "") << "the terminal was touched";
     }
 }
 

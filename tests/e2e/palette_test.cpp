@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -103,152 +105,205 @@ void expect_same_pictures(const Pictures& got, const Pictures& want, bool cterm)
     EXPECT_EQ(got.credits, cterm ? cterm_white(want.credits) : want.credits) << "the credits";
 }
 
-// The same run drawn cell by cell in 24-bit colour, on libvterm as it is.
-const Pictures& cell_path_pictures()
+// The same run drawn cell by cell in 24-bit colour, on libvterm as it is: run beside the run it
+// is compared with, on a pseudo-terminal of its own.
+std::future<Pictures> cell_path_run()
 {
-    static const Pictures pictures = [] {
+    return std::async(std::launch::async, [] {
         PtySession app;
         return whole_application(app);
-    }();
-    return pictures;
+    });
 }
 
-TEST(Palette, AWholeApplicationOnThePalettePathShowsThePCsColoursAndGivesThemBack)
+// A kind's name as a test's name: its letters and digits, the rest as '_'.
+std::string kind_name(const TerminalKind& kind)
 {
-    for (const TerminalKind& kind :
-         {terminal_kinds::xterm, terminal_kinds::putty, terminal_kinds::cterm_1326}) {
-        SCOPED_TRACE(kind.name);
-        PtyOptions options;
-        options.terminal = kind;
-        PtySession app(options);
-        const Pictures pictures = whole_application(app);
-        EXPECT_GE(pictures.form_dot.index, 0) << "the form is not drawn in the terminal's palette";
-        EXPECT_GT(pictures.palette_sets_at_form, 0);
-        const bool cterm = kind.name.starts_with("CTerm");
-        expect_same_pictures(pictures, cell_path_pictures(), cterm);
-        if (kind.takes_default_colours) {
-            EXPECT_EQ(pictures.default_background, (Rgb{0, 0, 0}))
-                << "the padding is not black during the run";
-        }
-        EXPECT_EQ(colours_not_given_back(app.screen()), "");
-        if (kind.answers_cursor_shape) {
-            EXPECT_EQ(app.screen().cursor_shape(), CursorShape{});
-        }
+    std::string name;
+    for (const char c : kind.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+std::string kind_param_name(const testing::TestParamInfo<const TerminalKind*>& kind)
+{
+    return kind_name(*kind.param);
+}
+
+// Each kind of terminal is a case of its own, so that the whole runs go side by side.
+class PalettePath : public testing::TestWithParam<const TerminalKind*> {};
+
+TEST_P(PalettePath, AWholeApplicationShowsThePCsColoursAndGivesThemBack)
+{
+    const TerminalKind& kind = *GetParam();
+    PtyOptions options;
+    options.terminal = kind;
+    std::future<Pictures> cell_path = cell_path_run();
+    PtySession app(options);
+    const Pictures pictures = whole_application(app);
+    EXPECT_GE(pictures.form_dot.index, 0) << "the form is not drawn in the terminal's palette";
+    EXPECT_GT(pictures.palette_sets_at_form, 0);
+    const bool cterm = kind.name.starts_with("CTerm");
+    expect_same_pictures(pictures, cell_path.get(), cterm);
+    if (kind.takes_default_colours) {
+        EXPECT_EQ(pictures.default_background, (Rgb{0, 0, 0})) << "the padding is not black during the run";
+    }
+    EXPECT_EQ(colours_not_given_back(app.screen()), "");
+    if (kind.answers_cursor_shape) {
+        EXPECT_EQ(app.screen().cursor_shape(), CursorShape{});
     }
 }
 
-TEST(Palette, TerminalsWithoutAWorkingPaletteKeepTheCells)
+INSTANTIATE_TEST_SUITE_P(Palette, PalettePath,
+                         testing::Values(&terminal_kinds::xterm, &terminal_kinds::putty,
+                                         &terminal_kinds::cterm_1326),
+                         kind_param_name);
+
+// Konsole answers the questions and ignores the sets; tmux answers without the entry's number;
+// the silent one answers nothing.
+class WithoutAWorkingPalette : public testing::TestWithParam<const TerminalKind*> {};
+
+TEST_P(WithoutAWorkingPalette, TheTerminalKeepsTheCells)
 {
-    // Konsole answers the questions and ignores the sets; tmux answers without the entry's number;
-    // urxvt's answers end in a lone ESC, and it takes the sets (it is timed on its first fade).
-    for (const TerminalKind& kind : {terminal_kinds::konsole, terminal_kinds::tmux, terminal_kinds::silent}) {
-        SCOPED_TRACE(kind.name);
-        PtyOptions options;
-        options.terminal = kind;
-        PtySession app(options);
-        const Pictures pictures = whole_application(app);
-        EXPECT_LT(pictures.form_dot.index, 0) << "the form is not in 24-bit cells";
-        EXPECT_EQ(pictures.palette_sets_at_end, 0) << "a palette that does not work was set";
-        EXPECT_EQ(pictures.form, cell_path_pictures().form);
-        EXPECT_EQ(colours_not_given_back(app.screen()), "");
-    }
+    PtyOptions options;
+    options.terminal = *GetParam();
+    std::future<Pictures> cell_path = cell_path_run();
+    PtySession app(options);
+    const Pictures pictures = whole_application(app);
+    EXPECT_LT(pictures.form_dot.index, 0) << "the form is not in 24-bit cells";
+    EXPECT_EQ(pictures.palette_sets_at_end, 0) << "a palette that does not work was set";
+    EXPECT_EQ(pictures.form, cell_path.get().form);
+    EXPECT_EQ(colours_not_given_back(app.screen()), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Palette, WithoutAWorkingPalette,
+                         testing::Values(&terminal_kinds::konsole, &terminal_kinds::tmux,
+                                         &terminal_kinds::silent),
+                         kind_param_name);
 
 // urxvt repaints the whole screen for a palette change (105-175 ms a frame): timed on its first
 // fade frame, it gets the cells for the rest of the run, the same pictures, and its own entries
 // back. Without the repaint's cost the same terminal stays on the palette path.
-TEST(Palette, ATerminalSlowToRepaintItsPaletteFallsBackToTheCells)
+class PaletteRepaint : public testing::TestWithParam<int> {};
+
+TEST_P(PaletteRepaint, ATerminalSlowToRepaintItsPaletteFallsBackToTheCells)
 {
-    for (const int repaint_ms : {140, 0}) {
-        SCOPED_TRACE("repaint " + std::to_string(repaint_ms) + " ms");
-        PtyOptions options;
-        options.terminal = terminal_kinds::urxvt;
-        PtySession app(options);
-        app.screen().set_palette_repaint(std::chrono::milliseconds(repaint_ms));
-        const Pictures pictures = whole_application(app);
-        // More than the read-back's one: the intro's fade went out as palette frames.
-        EXPECT_GT(pictures.palette_sets_at_form, 16) << "never on the palette path";
-        if (repaint_ms != 0) {
-            EXPECT_LT(pictures.form_dot.index, 0) << "the form is not in 24-bit cells";
-        } else {
-            EXPECT_GE(pictures.form_dot.index, 0) << "the form is not in the terminal's palette";
-        }
-        EXPECT_EQ(pictures.form, cell_path_pictures().form);
-        EXPECT_EQ(pictures.upload, cell_path_pictures().upload);
-        EXPECT_EQ(colours_not_given_back(app.screen()), "");
+    const int repaint_ms = GetParam();
+    PtyOptions options;
+    options.terminal = terminal_kinds::urxvt;
+    std::future<Pictures> cell_path = cell_path_run();
+    PtySession app(options);
+    app.screen().set_palette_repaint(std::chrono::milliseconds(repaint_ms));
+    const Pictures pictures = whole_application(app);
+    // More than the read-back's one: the intro's fade went out as palette frames.
+    EXPECT_GT(pictures.palette_sets_at_form, 16) << "never on the palette path";
+    if (repaint_ms != 0) {
+        EXPECT_LT(pictures.form_dot.index, 0) << "the form is not in 24-bit cells";
+    } else {
+        EXPECT_GE(pictures.form_dot.index, 0) << "the form is not in the terminal's palette";
     }
+    const Pictures cells = cell_path.get();
+    EXPECT_EQ(pictures.form, cells.form);
+    EXPECT_EQ(pictures.upload, cells.upload);
+    EXPECT_EQ(colours_not_given_back(app.screen()), "");
 }
 
-// Every end gives the terminal's palette back: the break inside the fade after the intro, a
-// hang-up or SIGTERM on the form, an error stop (a directory where the record file goes).
-TEST(Palette, EveryEndGivesThePaletteBack)
+INSTANTIATE_TEST_SUITE_P(Palette, PaletteRepaint, testing::Values(140, 0),
+                         [](const testing::TestParamInfo<int>& repaint) {
+                             return "urxvt_repaint_" + std::to_string(repaint.param) + "ms";
+                         });
+
+// Every end gives the terminal's palette back (on xterm): the break inside the fade after the
+// intro or on the form, a hang-up or SIGTERM on the form, a fatal signal, an error stop (a
+// directory where the record file goes). Each end is a case of its own.
+PtyOptions on_xterm()
 {
-    {
-        SCOPED_TRACE("the break inside a fade");
-        PtyOptions options;
-        options.terminal = terminal_kinds::xterm;
-        PtySession app(options);
-        ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
-        app.settle();
-        app.send("x");
-        app.settle(20ms, 200ms);
-        app.send(keys::ctrl_c);
-        EXPECT_EQ(app.wait_exit(), exited_with(255));
-        EXPECT_EQ(colours_not_given_back(app.screen()), "");
-        EXPECT_EQ(app.screen().cursor_shape(), CursorShape{});
-    }
-    {
-        SCOPED_TRACE("the break on the form");
-        PtyOptions options;
-        options.terminal = terminal_kinds::xterm;
-        PtySession app(options);
-        ASSERT_TRUE(go_to_form(app));
-        app.settle();
-        const TerminalCell bracket = cell_at(app.screen(), 39, 4);
-        app.send(keys::ctrl_c);
-        EXPECT_EQ(app.wait_exit(), exited_with(255));
-        EXPECT_EQ(colours_not_given_back(app.screen()), "");
-        // The form stays as it was shown, now in 24-bit cells.
-        EXPECT_EQ(shown(cell_at(app.screen(), 39, 4)), shown(bracket));
-        EXPECT_LT(cell_at(app.screen(), 39, 4).foreground.index, 0);
-    }
-    for (const int signal : {SIGHUP, SIGTERM}) {
-        SCOPED_TRACE(signal == SIGHUP ? "a hang-up" : "SIGTERM");
-        PtyOptions options;
-        options.terminal = terminal_kinds::xterm;
-        PtySession app(options);
-        ASSERT_TRUE(go_to_form(app));
-        app.settle();
-        app.send_signal(signal);
-        EXPECT_EQ(app.wait_exit(), exited_with(255));
-        EXPECT_EQ(colours_not_given_back(app.screen()), "");
-    }
-    {
-        SCOPED_TRACE("a fatal signal");
-        PtyOptions options;
-        options.terminal = terminal_kinds::xterm;
-        PtySession app(options);
-        ASSERT_TRUE(go_to_form(app));
-        app.settle();
-        app.send_signal(SIGSEGV);
-        EXPECT_EQ(app.wait_exit().signal, SIGSEGV);
-        EXPECT_EQ(colours_not_given_back(app.screen()), "");
-        EXPECT_EQ(app.screen().cursor_shape(), CursorShape{});
-    }
-    {
-        SCOPED_TRACE("an error stop");
-        TemporaryDirectory directory;
-        ASSERT_EQ(mkdir((directory.path() + "/zyke_app.___").c_str(), 0755), 0);
-        PtyOptions options;
-        options.terminal = terminal_kinds::xterm;
-        options.working_directory = directory.path();
-        PtySession app(options);
-        ASSERT_TRUE(go_to_form(app));
-        app.type("\r");
-        EXPECT_EQ(app.wait_exit(), exited_with(5));
-        EXPECT_EQ(colours_not_given_back(app.screen()), "");
-    }
+    PtyOptions options;
+    options.terminal = terminal_kinds::xterm;
+    return options;
 }
+
+void break_inside_a_fade()
+{
+    PtySession app(on_xterm());
+    ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+    app.settle();
+    app.send("x");
+    app.settle(20ms, 200ms);
+    app.send(keys::ctrl_c);
+    EXPECT_EQ(app.wait_exit(), exited_with(255));
+    EXPECT_EQ(colours_not_given_back(app.screen()), "");
+    EXPECT_EQ(app.screen().cursor_shape(), CursorShape{});
+}
+
+void break_on_the_form()
+{
+    PtySession app(on_xterm());
+    ASSERT_TRUE(go_to_form(app));
+    app.settle();
+    const TerminalCell bracket = cell_at(app.screen(), 39, 4);
+    app.send(keys::ctrl_c);
+    EXPECT_EQ(app.wait_exit(), exited_with(255));
+    EXPECT_EQ(colours_not_given_back(app.screen()), "");
+    // The form stays as it was shown, now in 24-bit cells.
+    EXPECT_EQ(shown(cell_at(app.screen(), 39, 4)), shown(bracket));
+    EXPECT_LT(cell_at(app.screen(), 39, 4).foreground.index, 0);
+}
+
+void signal_on_the_form(int signal)
+{
+    PtySession app(on_xterm());
+    ASSERT_TRUE(go_to_form(app));
+    app.settle();
+    app.send_signal(signal);
+    EXPECT_EQ(app.wait_exit(), exited_with(255));
+    EXPECT_EQ(colours_not_given_back(app.screen()), "");
+}
+
+void fatal_signal_on_the_form()
+{
+    PtySession app(on_xterm());
+    ASSERT_TRUE(go_to_form(app));
+    app.settle();
+    app.send_signal(SIGSEGV);
+    EXPECT_EQ(app.wait_exit().signal, SIGSEGV);
+    EXPECT_EQ(colours_not_given_back(app.screen()), "");
+    EXPECT_EQ(app.screen().cursor_shape(), CursorShape{});
+}
+
+void error_stop()
+{
+    TemporaryDirectory directory;
+    ASSERT_EQ(mkdir((directory.path() + "/zyke_app.___").c_str(), 0755), 0);
+    PtyOptions options = on_xterm();
+    options.working_directory = directory.path();
+    PtySession app(options);
+    ASSERT_TRUE(go_to_form(app));
+    app.type("\r");
+    EXPECT_EQ(app.wait_exit(), exited_with(5));
+    EXPECT_EQ(colours_not_given_back(app.screen()), "");
+}
+
+struct EndCase {
+    const char* name;
+    void (*run)();
+};
+
+class PaletteEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(PaletteEnd, GivesThePaletteBack)
+{
+    GetParam().run();
+}
+
+INSTANTIATE_TEST_SUITE_P(Palette, PaletteEnd,
+                         testing::Values(EndCase{"BreakInsideAFade", break_inside_a_fade},
+                                         EndCase{"BreakOnTheForm", break_on_the_form},
+                                         EndCase{"HangUp", [] { signal_on_the_form(SIGHUP); }},
+                                         EndCase{"Sigterm", [] { signal_on_the_form(SIGTERM); }},
+                                         EndCase{"FatalSignal", fatal_signal_on_the_form},
+                                         EndCase{"ErrorStop", error_stop}),
+                         [](const testing::TestParamInfo<EndCase>& end) {
+                             return std::string(end.param.name);
+                         });
 
 // A suspend gives the colours back to the shell; the continue takes them again and shows the form
 // as it was, in the PC's colours.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/door/door32_file.h"
-#include "pc/terminal/telnet.h"
+#include "pc/terminal/line/telnet.h"
 
 namespace {
 

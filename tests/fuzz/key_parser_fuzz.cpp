@@ -9,7 +9,7 @@
 // low 4 bits are the read's length, bits 4-6 how many keys the PC buffer takes this turn (7: any
 // number), bit 7 a quiet spell after the read.
 
-#include "pc/terminal/key_parser.h"
+#include "pc/terminal/keys/key_parser.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,9 +27,10 @@ void check_bounded(const KeyParser& parser)
 {
     check(parser.state <= KeyParserState::dcs_escape);
     check(parser.parameter_count <= key_parser_max_parameters);
-    for (std::uint32_t value : parser.parameters)
+    for (std::uint32_t value : parser.parameters) check(value <= key_parser_parameter_limit);
+    for (std::uint32_t value : parser.answer_string.parameters)
         check(value <= key_parser_parameter_limit || value == colour_answer_no_index);
-    check(parser.string_length <= 64 && parser.channel <= 2);
+    check(parser.answer_string.length <= 64 && parser.answer_string.channel <= 2);
     check(parser.utf8.remaining <= 3);
 }
 

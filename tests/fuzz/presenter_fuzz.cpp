@@ -20,7 +20,7 @@
 
 #include "pc/cp437.h"
 #include "pc/pc.h"
-#include "pc/terminal/presenter.h"
+#include "pc/terminal/draw/presenter.h"
 #include "pc/utf8.h"
 #include "support/vterm_screen.h"
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,6 @@ struct BadFile {
 };
 
 const BadFile bad_files[] = {
-    {"an empty file", Make::file, "", "not an application record: the file is empty, a record is 438 bytes"},
     {"one byte short", Make::file, good_record.substr(0, 437),
      "not an application record: 437 bytes long, a record is 438 bytes"},
     {"one byte over", Make::file, good_record + "\r",
@@ -131,6 +131,47 @@ TEST_F(ZykeReadFiles, EveryBadFileOfOneRunIsNamedInTurn)
     EXPECT_EQ(run.out.substr(line_end + 1), run.out.substr(0, line_end + 1));
 }
 
+// A session's directory with an application broken off (the program makes the file at the handle
+// and writes it at the end): the empty one is named, the whole ones shown, and the run succeeds
+// unless another file is bad.
+TEST_F(ZykeReadFiles, AnEmptyRecordIsNamedButDoesNotFailTheRun)
+{
+    write_file("zyke_app.Rav", good_record);
+    write_file("zyke_app.Bo", "");
+    write_file("zyke_app.Kay", with_byte(good_record, handle.offset + 1, 'K'));
+    const std::string empty_line =
+        "zykeread: zyke_app.Bo: an empty record: the application was broken off before it was written\n";
+
+    const ZykeRun json = zykeread({"--json", "zyke_app.Bo", "zyke_app.Kay", "zyke_app.Rav"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.err, empty_line);
+    std::vector<std::string> files;
+    std::istringstream lines(json.out);
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json object = nlohmann::json::parse(line);
+        EXPECT_EQ(object["format"], 1);
+        files.push_back(object["file"]);
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"zyke_app.Kay", "zyke_app.Rav"}));
+
+    for (const char* option : {"", "--raw", "--csv"}) {
+        SCOPED_TRACE(option);
+        std::vector<std::string> arguments{"zyke_app.Rav", "zyke_app.Bo"};
+        if (*option != '\0') arguments.insert(arguments.begin(), option);
+        const ZykeRun run = zykeread(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, empty_line);
+        EXPECT_EQ(run.out.find("zyke_app.Bo"), std::string::npos);
+    }
+
+    write_file("zyke_app.bad", good_record.substr(0, 437));
+    const ZykeRun with_bad = zykeread({"zyke_app.Bo", "zyke_app.bad"});
+    EXPECT_EQ(with_bad.status, 1);
+    EXPECT_EQ(with_bad.err, empty_line +
+                                "zykeread: zyke_app.bad: not an application record: 437 bytes long, a "
+                                "record is 438 bytes\n");
+}
+
 TEST_F(ZykeReadFiles, FileNamesReachTheTerminalEscaped)
 {
     const struct {
@@ -197,7 +238,7 @@ TEST_F(ZykeReadFiles, OptionsAnywhereAndFilesAfterTheDoubleDash)
 {
     write_file("zyke_app.Rav", good_record);
     write_file("--raw", good_record);
-    EXPECT_EQ(zykeread({"zyke_app.Rav", "--json"}).out.substr(0, 9), "{\"file\":\"");
+    EXPECT_EQ(zykeread({"zyke_app.Rav", "--json"}).out.substr(0, 20), "{\"format\":1,\"file\":\"");
     EXPECT_EQ(zykeread({"--raw", "--raw", "zyke_app.Rav"}).status, 0);
 
     const ZykeRun dashed = zykeread({"--", "--raw"});

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "pc/terminal/key_parser.h"
+#include "pc/terminal/keys/key_parser.h"
 
 namespace {
 std::uint64_t state = 0x5A594B45ull;  // fixed seed

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,10 @@
 #include "pc/door/run_limits.h"
 #include "pc/pc.h"
 #include "pc/trace/refuse_to_start.h"
+
+#ifndef ZYKEAPP_VERSION
+#error "the build gives the version as ZYKEAPP_VERSION"
+#endif
 
 DoorSettings door_settings;
 
@@ -134,24 +140,87 @@ void read_drop_file(const char* path)
 
 }  // namespace
 
+namespace {
+
+const char usage_line[] =
+    "usage: zykeapp [--door32 DOOR32.SYS] [--idle-limit=SECONDS] [--stall-limit=SECONDS]";
+
+const char help_text[] =
+    "Usage: zykeapp [--door32 FILE] [--idle-limit SECONDS] [--stall-limit SECONDS]\n"
+    "The ZyKE Productions membership application, full-screen on the controlling terminal\n"
+    "(80x50); the record is written in the current directory as zyke_app.* .\n"
+    "\n"
+    "      --door32=FILE          run as a bulletin board's door; FILE is its DOOR32.SYS\n"
+    "      --idle-limit=SECONDS   end the run when no key has come for SECONDS (0: never;\n"
+    "                             a door has the board's ten minutes)\n"
+    "      --stall-limit=SECONDS  end the run when the terminal has taken no output for\n"
+    "                             SECONDS (300 unless given; 0: never)\n"
+    "  -h, --help                 show this help and exit\n"
+    "  -V, --version              show the version and exit\n"
+    "\n"
+    "Each option takes its value after '=' or as the next word.\n"
+    "Exit status: 0 the application was written, 1 it could not start, 255 a break, a\n"
+    "hang-up or a time limit ended it, or a DOS error number after a file error.\n"
+    "ZYKEAPP_TRACE=FILE records the run for the operator. See zykeapp(1).\n";
+
+enum LongOption : int { door32_option = 256, idle_limit_option, stall_limit_option };
+
+[[noreturn]] void show_and_end(const char* text)
+{
+    std::fputs(text, stdout);
+    std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+}
+
+void read_limit(const char* text, std::int64_t& limit)
+{
+    if (!read_run_limit_seconds(text, limit)) refuse_to_start("a limit is whole seconds, from 0 to 999999");
+}
+
+}  // namespace
+
 void door_read_command_line(int argc, char** argv)
 {
     door_settings = DoorSettings{};
     door_settings.socket = -1;
     run_limits = default_run_limits;
-    static const char usage[] =
-        "usage: zykeapp [--door32 DOOR32.SYS] [--idle-limit=SECONDS] [--stall-limit=SECONDS]";
+    static const option options[] = {
+        {"door32", required_argument, nullptr, door32_option},
+        {"idle-limit", required_argument, nullptr, idle_limit_option},
+        {"stall-limit", required_argument, nullptr, stall_limit_option},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    // Our own one line for every fault, in place of getopt's; 0 starts a fresh scan (the tests
+    // read several command lines in one process).
+    opterr = 0;
+    optind = 0;
     const char* drop_file = nullptr;
-    for (int index = 1; index < argc; ++index) {
-        const RunLimitOption limit = read_run_limit_option(argv[index], run_limits);
-        if (limit == RunLimitOption::read) continue;
-        if (limit == RunLimitOption::garbled) refuse_to_start("a limit is whole seconds, from 0 to 999999");
-        if (std::strcmp(argv[index], "--door32") == 0 && drop_file == nullptr && index + 1 < argc &&
-            argv[index + 1][0] != '\0') {
-            drop_file = argv[++index];
-            continue;
+    bool twice = false;
+    for (;;) {
+        const int chosen = getopt_long(argc, argv, "+hV", options, nullptr);
+        if (chosen == -1) break;
+        switch (chosen) {
+            case 'h':
+                show_and_end(help_text);
+            case 'V':
+                show_and_end("zykeapp " ZYKEAPP_VERSION "\n");
+            case door32_option:
+                twice = twice || drop_file != nullptr;
+                drop_file = optarg;
+                break;
+            case idle_limit_option:
+                read_limit(optarg, run_limits.idle_ns);
+                break;
+            case stall_limit_option:
+                read_limit(optarg, run_limits.stall_ns);
+                break;
+            default:
+                refuse_to_start("%s", usage_line);
         }
-        refuse_to_start("%s", usage);
+    }
+    if (optind < argc || twice || (drop_file != nullptr && drop_file[0] == '\0')) {
+        refuse_to_start("%s", usage_line);
     }
     if (drop_file == nullptr) return;
     if (std::strlen(drop_file) >= path_max_bytes) refuse_to_start("the drop file's name is too long");

@@ -19,8 +19,10 @@ struct DoorSettings {
 
 extern DoorSettings door_settings;
 
-// No arguments: the program as always. "--door32 FILE": the door. "--idle-limit=SECONDS" and
-// "--stall-limit=SECONDS", with either, set run_limits (run_limits.h). Anything else, or a drop
-// file that is missing or malformed, ends the process with one line on standard error (naming the
-// file and the line) and status 1.
+// No arguments: the program as always. "--door32 FILE": the door. "--idle-limit SECONDS" and
+// "--stall-limit SECONDS", with either, set run_limits (run_limits.h). Each option's value comes
+// after "=" or as the next word (getopt_long, which also takes an option's unambiguous start).
+// "--help" and "--version" (-h, -V) write to standard output and end with status 0. Anything
+// else, or a drop file that is missing or malformed, ends the process with one line on standard
+// error (naming the file and the line) and status 1.
 void door_read_command_line(int argc, char** argv);

@@ -6,10 +6,10 @@
 #include "pc/door/door_time.h"
 #include "pc/door/run_limits.h"
 #include "pc/pc.h"
-#include "pc/terminal/cterm.h"
-#include "pc/terminal/frame_clock.h"
-#include "pc/terminal/line.h"
-#include "pc/terminal/terminal_loop.h"
+#include "pc/terminal/line/frame_clock.h"
+#include "pc/terminal/line/line.h"
+#include "pc/terminal/loop/terminal_loop.h"
+#include "pc/terminal/probe/cterm.h"
 #include "pc/trace/trace.h"
 
 namespace {

@@ -2,19 +2,7 @@
 
 RunLimits run_limits = default_run_limits;
 
-namespace {
-
-// The rest of argument after prefix, or nullptr when it does not begin so.
-const char* after(const char* argument, const char* prefix)
-{
-    for (; *prefix != '\0'; ++prefix, ++argument) {
-        if (*argument != *prefix) return nullptr;
-    }
-    return argument;
-}
-
-// Whole seconds, digits only, no larger than the limit's maximum.
-bool read_seconds(const char* text, std::int64_t& value)
+bool read_run_limit_seconds(const char* text, std::int64_t& limit)
 {
     if (*text == '\0') return false;
     std::int64_t seconds = 0;
@@ -23,22 +11,6 @@ bool read_seconds(const char* text, std::int64_t& value)
         seconds = seconds * 10 + (*text - '0');
         if (seconds > run_limit_max_seconds) return false;
     }
-    value = seconds * run_limit_second_ns;
+    limit = seconds * run_limit_second_ns;
     return true;
-}
-
-}  // namespace
-
-RunLimitOption read_run_limit_option(const char* argument, RunLimits& limits)
-{
-    std::int64_t* limit = nullptr;
-    const char* number = after(argument, "--idle-limit=");
-    if (number != nullptr) {
-        limit = &limits.idle_ns;
-    } else if ((number = after(argument, "--stall-limit=")) != nullptr) {
-        limit = &limits.stall_ns;
-    } else {
-        return RunLimitOption::not_one;
-    }
-    return read_seconds(number, *limit) ? RunLimitOption::read : RunLimitOption::garbled;
 }

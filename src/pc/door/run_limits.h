@@ -1,7 +1,7 @@
 #pragma once
 
 // How long a run may be held without a key or by a link that never drains, from the command
-// line: --idle-limit=SECONDS and --stall-limit=SECONDS. Either ends the run as a hang-up does,
+// line: --idle-limit SECONDS and --stall-limit SECONDS. Either ends the run as a hang-up does,
 // with "Time is up." below the screen. Pure: the arguments come from the caller.
 //
 // The idle limit: no key for that long. None unless one is given, as on the PC, except in a
@@ -28,10 +28,6 @@ extern RunLimits run_limits;
 
 inline constexpr RunLimits default_run_limits{0, default_stall_limit_ns};
 
-enum class RunLimitOption : std::uint8_t {
-    not_one,  // the argument is not a limit option
-    read,     // the option is read into limits
-    garbled,  // the option's number is not 0 to run_limit_max_seconds
-};
-
-RunLimitOption read_run_limit_option(const char* argument, RunLimits& limits);
+// A limit's value as given on the command line: whole seconds, digits only, 0 to
+// run_limit_max_seconds. False, and the limit unchanged, for anything else.
+bool read_run_limit_seconds(const char* text, std::int64_t& limit);

@@ -1,0 +1,23 @@
+#pragma once
+
+// The sequences that set the terminal's own palette entries, in the two forms a terminal may
+// take: OSC 4 ; n ; rgb:RR/GG/BB ST, or the Linux console's ESC ] P n rrggbb. The presenter sets
+// the entries of every fade frame with them; the palette's detection reads back and gives back
+// with them. They write into a buffer the caller has sized and say nothing of which form works.
+
+#include <cstddef>
+#include <cstdint>
+
+// How an entry is set: OSC 4, or the Linux console's ESC ] P.
+enum class PaletteForm : std::uint8_t { osc4, linux_console };
+
+// One entry set in the form, to 8-bit red, green, blue, as its own sequence (alacritty ignores
+// several pairs in one). Room for palette_set_max bytes.
+inline constexpr std::size_t palette_set_max = 32;
+std::size_t palette_set(PaletteForm form, int index, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                        char* out);
+
+// One entry set with OSC 4 to 16-bit channels (rgb:RRRR/GGGG/BBBB), as a terminal answered it.
+// Room for palette_set_wide_max bytes.
+inline constexpr std::size_t palette_set_wide_max = 40;
+std::size_t palette_set_wide(int index, const std::uint16_t* channels, char* out);

@@ -1,0 +1,102 @@
+#pragma once
+
+// The terminal loop's one state and the steps its files share: terminal_loop.cpp (output, keys,
+// waits), loop_answers.cpp (what the terminal's answers tell) and give_back.cpp (every end: the
+// give-back, a suspend, a fatal signal). Only those include it; everything else goes through
+// terminal_loop.h.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/terminal/draw/presenter.h"
+#include "pc/terminal/keys/key_parser.h"
+#include "pc/terminal/line/telnet.h"
+#include "pc/terminal/loop/pacing.h"
+#include "pc/terminal/loop/terminal_loop.h"
+#include "pc/terminal/probe/charset_probe.h"
+#include "pc/terminal/probe/colour_takeover.h"
+
+// Room beyond the largest update: its query, the beeps and modes sent while it is on its way.
+inline constexpr std::size_t terminal_output_reserve = 1024;
+inline constexpr std::size_t terminal_output_limit = presenter_update_max_bytes + terminal_output_reserve;
+
+struct TerminalLoop {
+    ColourDepth depth;
+    GlyphEncoding encoding;
+    TerminalShown shown;
+    bool lost;
+
+    // The update on its way, and after the reserve the room that the restore always has.
+    // Twice the restore's own length: on a telnet line each of its bytes may be doubled.
+    char update[terminal_output_limit +
+                2 * (sizeof presenter_restore_terminal + sizeof charset_probe_utf8_switch_back +
+                     terminal_restore_extra_max + colour_give_back_max + terminal_end_text_max)];
+    std::size_t update_length;
+    std::size_t update_sent;
+    std::int64_t output_progress_ns;  // when the line last took a byte, or output began to wait
+
+    std::uint8_t input[4096];
+    std::size_t input_length;
+    std::int64_t last_input_ns;
+    KeyParser parser;
+
+    // Keys parsed and not yet in the PC's buffer: as many as the input can make.
+    std::uint16_t keys[4096];
+    std::size_t key_count;
+
+    Pacing pacing;
+    bool output_held;  // output added is not sent until the hold ends
+    // The colours taken over; the depth found at start, to which the palette path goes back (for
+    // the end's last frame, or for a terminal too slow to repaint its palette).
+    ColourTakeover colours;
+    ColourDepth start_depth;
+    // The first fade frame on the palette path is timed: a terminal that takes more than two
+    // frames to repaint it (urxvt) gets the cells redrawn instead for the rest of the run.
+    bool palette_frame_timed;
+    bool palette_frame_waiting;
+    std::uint8_t palette_frame_answers_before;
+    std::int64_t palette_frame_sent_ns;
+    std::int64_t palette_frame_queued_until_ns;  // the answer before the frame's, when it came
+    bool charset_asked;         // the character set question is out and its answer has not come
+    bool charset_after_switch;  // the question out is the one after the switch to UTF-8
+    bool utf8_switched;         // the terminal decodes UTF-8 since the switch
+    bool switch_back_owed;      // the switch went out and was not shown to do nothing: ends undo it
+    bool cterm;                 // the device attributes named a CTerm
+
+    TelnetFilter telnet_filter;               // what is read from a telnet line (line_speaks_telnet)
+    const TerminalAnswerTaker* answer_taker;  // a door's, for the answers to its own questions
+    std::int64_t last_key_ns;
+    char end_text[terminal_end_text_max];
+    std::size_t end_text_length;
+    char restore_extra[terminal_restore_extra_max];
+    std::size_t restore_extra_length;
+
+    // For the trace: why frames are held, and how many since the last update went out.
+    enum class Held : std::uint8_t { no, on_its_way, answers } held;
+    std::uint32_t frames_held;
+    PacingMode traced_pacing_mode;
+};
+
+extern TerminalLoop terminal;
+
+// The line went away, or can no longer be used: nothing more is read or written, and the run
+// ends as at a hang-up.
+void terminal_lose_line();
+// Makes an update from the display and starts sending it; with_query adds pacing's question.
+void terminal_make_update(bool with_query);
+// What is not yet sent of the update goes no further than the end of the sequence or character
+// under way; an update not yet begun is dropped whole.
+void terminal_cut_update();
+// Between keys, reading typed bytes in the encoding the screen is drawn in.
+void terminal_reset_parser();
+// Waits on the line alone (no signal wakes it) until something comes or the deadline passes.
+void terminal_wait_on_line(std::int64_t deadline_ns);
+// Sends the update while the line takes it, until the deadline.
+void terminal_drain_until(std::int64_t deadline_ns);
+// The palette's entries written back as the terminal had them, and the cells drawn from then on
+// in the depth found at start.
+void terminal_leave_palette_path();
+// What an answer tells (loop_answers.cpp): pacing, the character set, the colours, a door's.
+void terminal_take_answer(const TerminalAnswer& answer);
+// Pacing's mode in the trace, as it changes.
+void trace_pacing_mode();

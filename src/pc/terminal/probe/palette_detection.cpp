@@ -1,0 +1,208 @@
+#include "pc/terminal/probe/palette_detection.h"
+
+#include <cstring>
+
+#include "pc/terminal/draw/decimal.h"
+#include "pc/terminal/draw/palette_sequences.h"
+#include "pc/terminal/probe/cterm.h"
+
+namespace {
+
+struct Writer {
+    char* out;
+    std::size_t length = 0;
+
+    void put(const char* text)
+    {
+        const std::size_t count = std::strlen(text);
+        std::memcpy(out + length, text, count);
+        length += count;
+    }
+    void put_number(unsigned value)
+    {
+        length += put_decimal(out + length, value);
+    }
+};
+
+constexpr char string_terminator[] = "\x1b\\";
+
+// A CTerm that answers no palette question: before 1.326 (its major and minor revision follow
+// the letters of its name).
+bool older_cterm(const TerminalAnswer& answer)
+{
+    if (!answer_names_cterm(answer)) return false;
+    const std::uint32_t major = answer.parameter_count > 5 ? answer.parameters[5] : 0;
+    const std::uint32_t minor = answer.parameter_count > 6 ? answer.parameters[6] : 0;
+    return major < 1 || (major == 1 && minor < 326);
+}
+
+std::uint8_t high_byte(std::uint16_t value)
+{
+    return static_cast<std::uint8_t>(value >> 8);
+}
+
+bool all_answered(const PaletteDetection& detection)
+{
+    for (const bool answered : detection.answered) {
+        if (!answered) return false;
+    }
+    return true;
+}
+
+PaletteStep decide(PaletteDetection& detection, bool usable, PaletteForm form)
+{
+    detection.stage = usable ? PaletteStage::usable : PaletteStage::unusable;
+    detection.form = form;
+    return PaletteStep::decided;
+}
+
+}  // namespace
+
+std::size_t palette_questions(char* out)
+{
+    Writer writer{out};
+    for (unsigned index = 0; index < 16; ++index) {
+        writer.put("\x1b]4;");
+        writer.put_number(index);
+        writer.put(";?");
+        writer.put(string_terminator);
+    }
+    return writer.length;
+}
+
+void palette_detection_reset(PaletteDetection& detection)
+{
+    detection = PaletteDetection{};
+}
+
+void palette_detection_asked(PaletteDetection& detection)
+{
+    palette_detection_reset(detection);
+    detection.stage = PaletteStage::asking;
+}
+
+PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAnswer& answer)
+{
+    const bool entry_answer = answer.kind == TerminalAnswerKind::colour &&
+                              answer.parameters[colour_answer_command] == 4 &&
+                              answer.parameters[colour_answer_index] < 16;
+    const bool fence = answer.kind == TerminalAnswerKind::device_attributes;
+    switch (detection.stage) {
+        case PaletteStage::asking:
+            if (entry_answer) {
+                const std::uint32_t index = answer.parameters[colour_answer_index];
+                detection.answered[index] = true;
+                for (std::size_t channel = 0; channel < 3; ++channel) {
+                    detection.colours[index][channel] =
+                        static_cast<std::uint16_t>(answer.parameters[colour_answer_red + channel]);
+                }
+                return PaletteStep::nothing;
+            }
+            if (!fence) return PaletteStep::nothing;
+            if (older_cterm(answer)) {
+                detection.give_back_by_reset = true;
+                return decide(detection, true, PaletteForm::osc4);
+            }
+            // An answer without its entry's number (tmux) counts as none: which entry it holds
+            // is not known.
+            if (!all_answered(detection)) return decide(detection, false, PaletteForm::osc4);
+            for (int form = 0; form < 2; ++form) {
+                const std::uint8_t blue = high_byte(detection.colours[palette_read_back_entry[form]][2]);
+                detection.read_back_blue[form] = static_cast<std::uint8_t>(blue == 255 ? 254 : blue + 1);
+                detection.read_back_seen[form] = false;
+            }
+            detection.stage = PaletteStage::reading_back;
+            return PaletteStep::send_read_back;
+        case PaletteStage::reading_back:
+            if (entry_answer) {
+                const std::uint32_t index = answer.parameters[colour_answer_index];
+                for (int form = 0; form < 2; ++form) {
+                    if (index == palette_read_back_entry[form] &&
+                        high_byte(static_cast<std::uint16_t>(answer.parameters[colour_answer_red + 2])) ==
+                            detection.read_back_blue[form]) {
+                        detection.read_back_seen[form] = true;
+                    }
+                }
+                return PaletteStep::nothing;
+            }
+            if (!fence) return PaletteStep::nothing;
+            if (detection.read_back_seen[0]) return decide(detection, true, PaletteForm::osc4);
+            if (detection.read_back_seen[1]) return decide(detection, true, PaletteForm::linux_console);
+            return decide(detection, false, PaletteForm::osc4);
+        case PaletteStage::idle:
+        case PaletteStage::usable:
+        case PaletteStage::unusable:
+            break;
+    }
+    return PaletteStep::nothing;
+}
+
+void palette_detection_time_out(PaletteDetection& detection)
+{
+    if (detection.stage == PaletteStage::asking || detection.stage == PaletteStage::reading_back)
+        detection.stage = PaletteStage::unusable;
+}
+
+std::size_t palette_read_back(const PaletteDetection& detection, char* out)
+{
+    Writer writer{out};
+    for (int form = 0; form < 2; ++form) {
+        const int index = palette_read_back_entry[form];
+        const std::uint8_t red = high_byte(detection.colours[index][0]);
+        const std::uint8_t green = high_byte(detection.colours[index][1]);
+        if (form == 0) {
+            writer.length += palette_set(PaletteForm::osc4, index, red, green, detection.read_back_blue[form],
+                                         out + writer.length);
+        } else {
+            // ST after it: a terminal that does not know this form takes it for an OSC, which the
+            // ST ends before the questions that follow.
+            writer.length += palette_set(PaletteForm::linux_console, index, red, green,
+                                         detection.read_back_blue[form], out + writer.length);
+            writer.put(string_terminator);
+        }
+    }
+    for (const std::uint8_t index : palette_read_back_entry) {
+        writer.put("\x1b]4;");
+        writer.put_number(index);
+        writer.put(";?");
+        writer.put(string_terminator);
+    }
+    writer.put(palette_fence);
+    return writer.length;
+}
+
+std::size_t palette_give_back(const PaletteDetection& detection, char* out)
+{
+    Writer writer{out};
+    if (detection.stage == PaletteStage::reading_back) {
+        // An end before the read-back's answers: the two entries it set, each in its own form.
+        for (int form = 0; form < 2; ++form) {
+            const int index = palette_read_back_entry[form];
+            const std::uint16_t* colour = detection.colours[index];
+            if (form == 0) {
+                writer.length += palette_set_wide(index, colour, out + writer.length);
+            } else {
+                writer.length += palette_set(PaletteForm::linux_console, index, high_byte(colour[0]),
+                                             high_byte(colour[1]), high_byte(colour[2]), out + writer.length);
+                writer.put(string_terminator);
+            }
+        }
+        return writer.length;
+    }
+    if (detection.stage != PaletteStage::usable) return 0;
+    if (detection.give_back_by_reset) {
+        writer.put("\x1b]104");
+        writer.put(string_terminator);
+        return writer.length;
+    }
+    for (int index = 0; index < 16; ++index) {
+        const std::uint16_t* colour = detection.colours[index];
+        if (detection.form == PaletteForm::linux_console) {
+            writer.length += palette_set(PaletteForm::linux_console, index, high_byte(colour[0]),
+                                         high_byte(colour[1]), high_byte(colour[2]), out + writer.length);
+        } else {
+            writer.length += palette_set_wide(index, colour, out + writer.length);
+        }
+    }
+    return writer.length;
+}

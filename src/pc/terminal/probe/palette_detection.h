@@ -1,0 +1,77 @@
+#pragma once
+
+// Whether the terminal's own palette can carry the PC's colours, found out from the terminal
+// itself and never from TERM. It is asked at start, in the one write that DA1 fences:
+//
+// 1. The 16 entries are asked one question each (OSC 4 ; n ; ? ST): the form with all 16 in one
+//    question gets no answer, or only entry 0's, from several terminals.
+// 2. At the fence (the DA1 answer): a CTerm older than 1.326 (SyncTERM) answers no question but
+//    takes sets and OSC 104, so its palette is used as it is and given back with OSC 104. A
+//    terminal that answered all 16 is read back: answering proves nothing (Konsole, zutty and
+//    PuTTY answer and ignore sets). Any other terminal keeps the cell path.
+// 3. The read-back sets entry 1 with OSC 4 and entry 2 with the Linux console's ESC ] P (PuTTY
+//    takes only that one), each to its answered value with blue changed by 1, asks both again,
+//    and is fenced by DA1 again. The form whose new value comes back is the one used; when
+//    neither comes back the cell path stays.
+//
+// The state is pure: answers are handed in, and the writes to send are handed out.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/terminal/draw/palette_sequences.h"
+#include "pc/terminal/keys/terminal_answer.h"
+
+enum class PaletteStage : std::uint8_t {
+    idle,          // nothing asked
+    asking,        // the 16 questions are out, the fence not back
+    reading_back,  // the read-back is out, its fence not back
+    usable,        // cells go out in the 16 indexed colours and the entries carry the DAC
+    unusable,      // the cell path
+};
+
+struct PaletteDetection {
+    PaletteStage stage;
+    PaletteForm form;
+    // Older CTerm: nothing was answered, so the entries go back with OSC 104 (its VGA colours).
+    bool give_back_by_reset;
+    bool answered[16];
+    std::uint16_t colours[16][3];  // the answered values, 16 bits a channel
+    // The read-back: the blue (8 bits) each form set its entry to, and whether it came back.
+    std::uint8_t read_back_blue[2];
+    bool read_back_seen[2];
+};
+
+inline constexpr std::uint8_t palette_read_back_entry[2] = {1, 2};  // OSC 4's, then ESC ] P's
+
+// The 16 questions, with ST (SyncTERM takes no BEL).
+inline constexpr std::size_t palette_questions_max = 16 * 12;
+std::size_t palette_questions(char* out);
+
+// The write that fences questions: DA1.
+inline constexpr char palette_fence[] = "\x1b[c";
+
+void palette_detection_reset(PaletteDetection& detection);
+// The questions went out.
+void palette_detection_asked(PaletteDetection& detection);
+
+// What an answer asks of the caller.
+enum class PaletteStep : std::uint8_t {
+    nothing,
+    send_read_back,  // write palette_read_back(), which ends in its own fence
+    decided,         // the stage is now usable or unusable
+};
+PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAnswer& answer);
+
+// The fence never came back (a terminal that answers nothing): the cell path.
+void palette_detection_time_out(PaletteDetection& detection);
+
+// The read-back's write (room for palette_read_back_max bytes).
+inline constexpr std::size_t palette_read_back_max = 128;
+std::size_t palette_read_back(const PaletteDetection& detection, char* out);
+
+// Every entry back as the terminal answered it (16-bit values where OSC 4 takes them), or OSC 104
+// where nothing could be asked; while the read-back is out, the two entries it set. Room for
+// palette_give_back_max bytes.
+inline constexpr std::size_t palette_give_back_max = 16 * 40;
+std::size_t palette_give_back(const PaletteDetection& detection, char* out);

@@ -1,0 +1,145 @@
+// The presenter on the terminal's own palette: cells as the 16 indices, the entries carrying the
+// DAC colours through the attribute palette, a fade as entry sets alone.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/pc.h"
+#include "pc/terminal/draw/presenter.h"
+#include "support/vterm_screen.h"
+
+namespace {
+
+void put_text(int row, int column, std::string_view text, std::uint8_t attribute)
+{
+    std::size_t cell = 2 * (static_cast<std::size_t>(row - 1) * 80 + static_cast<std::size_t>(column - 1));
+    for (const char c : text) {
+        pc_cell_memory[cell++] = static_cast<std::uint8_t>(c);
+        pc_cell_memory[cell++] = attribute;
+    }
+}
+
+std::size_t count(const std::string& text, std::string_view what)
+{
+    std::size_t found = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
+    return found;
+}
+
+Rgb rgb_of_cell(const TerminalColour& colour)
+{
+    return {colour.red, colour.green, colour.blue};
+}
+
+class PresenterPaletteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pc_reset_display(3, 25);
+        pc_set_video_mode(3);  // the standard DAC, and a mode change: the next update is a full redraw
+        presenter_reset(*shown, 25, 80);
+        terminal.behave_as(terminal_kinds::xterm);
+        terminal.feed(presenter_autowrap_off);
+    }
+
+    std::string present()
+    {
+        const std::size_t length =
+            present_display(*shown, ColourDepth::palette, GlyphEncoding::utf8, buffer.data(), buffer.size());
+        std::string update(buffer.data(), length);
+        terminal.feed(update);
+        return update;
+    }
+
+    std::unique_ptr<TerminalShown> shown = std::make_unique<TerminalShown>();
+    std::vector<char> buffer = std::vector<char>(presenter_update_max_bytes);
+    VtermScreen terminal{25, 80};
+};
+
+TEST_F(PresenterPaletteTest, AScreenGoesOutInIndicesWhileTheEntriesAreDarkThenTheEntriesAreSet)
+{
+    put_text(1, 1, "Zy", 0x1E);  // yellow on blue
+    put_text(2, 1, "K", 0x8C);   // blinking light red on black
+    const std::string update = present();
+
+    // All 16 entries black before the first glyph, then the cells, then the entries' colours.
+    const std::size_t first_glyph = update.find('Z');
+    ASSERT_NE(first_glyph, std::string::npos);
+    EXPECT_EQ(count(update.substr(0, first_glyph), "\x1b]4;"), 16u);
+    EXPECT_EQ(count(update.substr(0, first_glyph), ";rgb:00/00/00\x1b\\"), 16u);
+    const std::string after = update.substr(first_glyph);
+    EXPECT_NE(after.find("\x1b]4;1;rgb:00/00/aa\x1b\\"), std::string::npos) << "blue";
+    EXPECT_NE(after.find("\x1b]4;14;rgb:ff/ff/55\x1b\\"), std::string::npos) << "yellow";
+    EXPECT_NE(after.find("\x1b]4;6;rgb:aa/55/00\x1b\\"), std::string::npos) << "brown, through entry 20";
+    EXPECT_EQ(after.find('Z') < after.find("\x1b]4;"), true) << "the entries are set after the cells";
+    // Indices only, bright by 90-97, never bold or the default colours.
+    EXPECT_EQ(update.find("38;2"), std::string::npos);
+    EXPECT_EQ(update.find("[1;"), std::string::npos);
+    EXPECT_EQ(update.find(";1m"), std::string::npos);
+    EXPECT_EQ(update.find("39"), std::string::npos);
+    EXPECT_EQ(update.find("49"), std::string::npos);
+
+    const TerminalCell z = terminal.cell(0, 0);
+    EXPECT_EQ(z.foreground.index, 14) << "yellow, text colour 14, as SGR 96";
+    EXPECT_EQ(rgb_of_cell(z.foreground), (Rgb{255, 255, 85}));
+    EXPECT_EQ(z.background.index, 1);
+    EXPECT_EQ(rgb_of_cell(z.background), (Rgb{0, 0, 170}));
+    const TerminalCell k = terminal.cell(1, 0);
+    EXPECT_EQ(rgb_of_cell(k.foreground), (Rgb{255, 85, 85}));
+    EXPECT_TRUE(k.blink);
+    EXPECT_FALSE(terminal.cell(5, 5).background.is_default) << "every cell has its background set";
+}
+
+TEST_F(PresenterPaletteTest, AFadeFrameSetsOnlyTheEntriesThatChangedOneSequenceEach)
+{
+    put_text(1, 1, "Zy", 0x1E);
+    present();
+    ASSERT_EQ(present(), "") << "nothing changed, nothing sent";
+
+    // One fade step on the two colours the cells use: DAC 1 (blue) and 62 (yellow).
+    pc_dac[1][2] -= 1;
+    for (std::uint8_t& component : pc_dac[62]) component = component == 0 ? 0 : component - 1;
+    const std::string frame = present();
+    EXPECT_EQ(count(frame, "\x1b]4;"), 2u) << frame;
+    EXPECT_NE(frame.find("\x1b]4;1;rgb:00/00/a6\x1b\\"), std::string::npos);
+    EXPECT_NE(frame.find("\x1b]4;14;rgb:fb/fb/51\x1b\\"), std::string::npos);
+    EXPECT_EQ(frame.find('Z'), std::string::npos) << "no cell is drawn again";
+    EXPECT_EQ(rgb_of_cell(terminal.cell(0, 0).background), (Rgb{0, 0, 166}));
+}
+
+// A fade that a slow link cut short left the entries lit: the next screen still comes up at once,
+// drawn while the entries are dark and then set.
+TEST_F(PresenterPaletteTest, AModeChangeBeforeTheFadesLastFrameDarkensTheEntriesFirst)
+{
+    put_text(1, 1, "old", 0x0F);
+    present();
+    for (std::uint8_t& component : pc_dac[63]) component = 30;  // white, half way down
+    present();
+    pc_set_video_mode(3);
+    put_text(1, 1, "new", 0x0F);
+    const std::string update = present();
+    const std::size_t glyph = update.find("new");
+    ASSERT_NE(glyph, std::string::npos);
+    EXPECT_NE(update.substr(0, glyph).find("\x1b]4;15;rgb:00/00/00\x1b\\"), std::string::npos);
+    EXPECT_NE(update.substr(glyph).find("\x1b]4;15;rgb:ff/ff/ff\x1b\\"), std::string::npos);
+    EXPECT_EQ(rgb_of_cell(terminal.cell(0, 0).foreground), (Rgb{255, 255, 255}));
+}
+
+TEST_F(PresenterPaletteTest, PuttyTakesTheLinuxConsolesForm)
+{
+    presenter_set_palette_form(*shown, PaletteForm::linux_console);
+    terminal.behave_as(terminal_kinds::putty);
+    put_text(1, 1, "Z", 0x1E);
+    const std::string update = present();
+    EXPECT_EQ(update.find("\x1b]4;"), std::string::npos);
+    EXPECT_NE(update.find("\x1b]Pe"
+                          "ffff55"),
+              std::string::npos);
+    EXPECT_EQ(rgb_of_cell(terminal.cell(0, 0).foreground), (Rgb{255, 255, 85}));
+}
+
+}  // namespace
