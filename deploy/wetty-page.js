@@ -13,6 +13,8 @@
 // arrive between two of xterm.js's parsing passes are gathered and applied as one change, before
 // the terminal paints; anything else on the colours (a query, a reset, a form not read here)
 // applies what was gathered first and is left to xterm.js, so its answers stay in order and true.
+// And the page paints with xterm.js's DOM renderer, whose repaint for a palette change is a style
+// sheet's, not WebGL's, which draws every glyph again.
 (() => {
   const columns = 80;
   const rows = 50;
@@ -104,11 +106,21 @@
     term.onWriteParsed(apply);
   }
 
+  // xterm.js's WebGL renderer builds all its glyphs again for each change of the palette, which
+  // takes a page drawn without a graphics card 60 ms and more at 80x50: a fade then shows one step
+  // in four. Its DOM renderer changes a style sheet for it; the page takes that one.
+  function domRenderer(term) {
+    for (const addon of term._addonManager?._addons ?? []) {
+      if (!addon.isDisposed && typeof addon.instance.clearTextureAtlas === 'function') addon.instance.dispose();
+    }
+  }
+
   // WeTTY makes its terminal once the page is connected.
   const start = setInterval(() => {
     const term = window.wetty_term;
     if (term?.fitAddon === undefined || term.element === undefined) return;
     clearInterval(start);
+    domRenderer(term);
     gatherPalette(term);
     keepScreenSize(term);
   }, 50);

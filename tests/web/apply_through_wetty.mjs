@@ -46,6 +46,7 @@ const { values: options } = parseArgs({
     'relay-delay': { type: 'string', default: '75' },
     'self-signed': { type: 'boolean', default: false },
     deploy: { type: 'string', default: path.join(top, 'deploy') },
+    renderer: { type: 'string', default: 'default' },
   },
 });
 const deploy = path.resolve(options.deploy);
@@ -290,8 +291,8 @@ async function freeLoopbackPort() {
 
 // A child process that is ended (TERM, then KILL) when the run is undone; its output is kept
 // for the failure message.
-function startProcess(command, args, environment) {
-  const child = spawn(command, args, { env: environment, stdio: ['ignore', 'pipe', 'pipe'] });
+function startProcess(command, args, environment, cwd = undefined) {
+  const child = spawn(command, args, { env: environment, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
   const output = [];
   child.stdout.on('data', (chunk) => output.push(chunk));
   child.stderr.on('data', (chunk) => output.push(chunk));
@@ -494,8 +495,8 @@ async function startWetty() {
     '/etc/wetty/ssh_config', sshConfig,
     '/etc/wetty/known_hosts', knownHosts,
   ]);
-  // As systemd starts the unit's User=: that account's ids and groups, and the environment a
-  // service gets (no LANG: a machine's locale need not be set).
+  // As systemd starts the unit's User=: that account's ids and groups, in /, with the environment
+  // a service gets (no LANG: a machine's locale need not be set).
   const environment = {
     PATH: '/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin',
     HOME: '/nonexistent',
@@ -507,6 +508,7 @@ async function startWetty() {
     'setpriv',
     ['--reuid', String(wetty.uid), '--regid', String(wetty.gid), '--init-groups', '--', ...command],
     environment,
+    '/',
   );
   await waitForPort(port, 'WeTTY', server);
   const nginx = await startNginx(port, apply.name);
@@ -647,7 +649,11 @@ function describeDifference(actual, expected) {
 }
 
 // A change of screen timed in the page: from the key's keydown to the first moment, checked after
-// each chunk xterm.js has parsed, at which the next screen shows its texts with the cursor in place.
+// each chunk xterm.js has parsed, at which the next screen shows its texts with the cursor in place;
+// with the bytes the page's terminal was given meanwhile (as UTF-8), and the fade's steps that
+// reached the screen: the palettes (xterm.js's 16 entries) in force at each of its paints, from
+// the key to half a second after the next screen settled, counted each time they differ from
+// the paint before.
 const fadeMs = (64 / 70) * 1000;
 const timedChanges = [];
 
@@ -670,9 +676,25 @@ async function pressAndTime(page, cdp, k, name, texts, cursor) {
           b.baseY + b.cursorY - b.viewportY + 1 === cursor[1]
         );
       };
-      window.zykeChange = { key: null, settled: null, matches };
+      window.zykeChange = { key: null, settled: null, matches, bytes: 0, palettes: [] };
       if (window.zykeHooked) return;
       window.zykeHooked = true;
+      const encoder = new TextEncoder();
+      term.socket.on('data', (data) => {
+        const change = window.zykeChange;
+        if (change.key !== null && change.settled === null) change.bytes += encoder.encode(data).length;
+      });
+      const palette = () =>
+        term._core?._themeService?.colors.ansi
+          .slice(0, 16)
+          .map((c) => c.css)
+          .join(' ') ?? '';
+      term.onRender(() => {
+        const change = window.zykeChange;
+        if (change.key !== null && (change.settled === null || performance.now() - change.settled < 500)) {
+          change.palettes.push(palette());
+        }
+      });
       document.addEventListener(
         'keydown',
         () => {
@@ -693,7 +715,10 @@ async function pressAndTime(page, cdp, k, name, texts, cursor) {
   for (;;) {
     const change = await page.evaluate(() => ({ key: window.zykeChange.key, settled: window.zykeChange.settled }));
     if (change.settled !== null) {
-      timedChanges.push([name, (change.settled - change.key) / fadeMs]);
+      await sleep(600);
+      const { bytes, palettes } = await page.evaluate(() => window.zykeChange);
+      const steps = palettes.filter((p, i) => i > 0 && p !== palettes[i - 1]).length;
+      timedChanges.push([name, (change.settled - change.key) / fadeMs, bytes, steps, palettes.length]);
       return;
     }
     if (Date.now() > deadline) {
@@ -733,6 +758,11 @@ const laptopWindow = { width: 1366, height: 657 };
 const smallerWindow = { width: 900, height: 480 };
 const exactlyTheForm = (state) => state !== null && state.cols === 80 && state.rows.length === 50;
 
+// Which of xterm.js's renderers paints the page: the DOM renderer draws into rows of elements,
+// WebGL into a canvas.
+const rendererName = (page) =>
+  page.evaluate(() => (window.wetty_term?.element?.querySelector('.xterm-rows') ? 'dom' : 'webgl'));
+
 async function run() {
   const server =
     options.url !== undefined ? { url: options.url, applications: options.applications } : await startWetty();
@@ -740,6 +770,15 @@ async function run() {
   const browser = await startBrowser();
   const page = (await browser.pages())[0] ?? (await browser.newPage());
   await page.setViewport(laptopWindow);
+  // --renderer dom: no WebGL for the page, so that xterm.js falls back to its DOM renderer.
+  if (options.renderer === 'dom') {
+    await page.evaluateOnNewDocument(() => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' || kind === 'webgl' ? null : getContext.call(this, kind, ...rest);
+      };
+    });
+  }
   const cdp = await page.createCDPSession();
 
   try {
@@ -801,8 +840,12 @@ async function run() {
     if (!cursorAt(state, 1, 3)) fail(`the key was echoed: the cursor is at ${state.cursor}`);
     console.log(`credits shown until a key, then the page says "${state.message}"`);
 
-    for (const [name, ratio] of timedChanges) {
-      console.log(`${name.padEnd(18)} ${ratio.toFixed(3)}x a fade (key -> next screen settled, over 64/70 s)`);
+    if (options['time-screens']) console.log(`renderer: ${await rendererName(page)}`);
+    for (const [name, ratio, bytes, steps, paints] of timedChanges) {
+      console.log(
+        `${name.padEnd(18)} ${ratio.toFixed(3)}x a fade (key -> next screen settled, over 64/70 s), ` +
+          `${bytes} bytes, ${steps} palette steps in ${paints} paints`,
+      );
     }
 
     if (server.wetty !== undefined) {
