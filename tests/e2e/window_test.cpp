@@ -10,6 +10,7 @@
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/app_screen.h"
 
@@ -26,6 +27,21 @@ struct WindowCase {
     }
 };
 
+// Every cell of the screen read back beyond the first `rows` rows and 80 columns is black; the
+// first few that are not make the test fail.
+void expect_black_beyond(const VtermScreen& screen, int rows)
+{
+    int failures = 0;
+    for (int y = 1; y <= screen.rows() && failures < 3; ++y) {
+        for (int x = y <= rows ? 81 : 1; x <= screen.columns() && failures < 3; ++x) {
+            if (!black_cell(screen, x, y)) {
+                ADD_FAILURE() << "column " << x << ", row " << y << " is not black\n" << screen_text(screen);
+                ++failures;
+            }
+        }
+    }
+}
+
 class LargerWindow : public testing::TestWithParam<WindowCase> {};
 
 // Every cell beyond the 80x25 intro, and beyond the 80x50 form, is black, in the colour depth the
@@ -40,23 +56,10 @@ TEST_P(LargerWindow, IsBlackBeyondTheScreen)
     PtySession app(options);
     ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
     app.settle();
-    const auto black_beyond = [&](int rows) {
-        const VtermScreen& screen = app.screen();
-        int failures = 0;
-        for (int y = 1; y <= screen.rows() && failures < 3; ++y) {
-            for (int x = y <= rows ? 81 : 1; x <= screen.columns() && failures < 3; ++x) {
-                if (!black_cell(screen, x, y)) {
-                    ADD_FAILURE() << "column " << x << ", row " << y << " is not black\n"
-                                  << screen_text(screen);
-                    ++failures;
-                }
-            }
-        }
-    };
-    black_beyond(25);
+    expect_black_beyond(app.screen(), 25);
     app.send("x");
     ASSERT_TRUE(app.wait_until(form_waits_on_handle, "the form"));
-    black_beyond(50);
+    expect_black_beyond(app.screen(), 50);
     app.send(keys::ctrl_c);
     EXPECT_EQ(app.wait_exit(), exited_with(255));
 }
@@ -66,6 +69,39 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargerWindow,
                                          WindowCase{"Window100x60", 60, 100, "truecolor", "xterm-256color"},
                                          WindowCase{"Window100x60Ansi16", 60, 100, "", "xterm"}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A client that claims a window of 65535 x 65535 and then changes its size a thousand times in a
+// burst: the screen's corner shows the intro and the form with black beyond, the form is whole
+// again after the storm, and it goes on taking keys. (What it costs: the HugeWindow benchmarks.)
+TEST(Window, AClaimedHugeWindowAndAStormOfResizesShowTheScreenAtItsCorner)
+{
+    PtyOptions options;
+    options.rows = 60;
+    options.columns = 100;
+    options.claimed_rows = options.claimed_columns = 65535;
+    PtySession app(options);
+    ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+    app.settle();
+    expect_black_beyond(app.screen(), 25);
+    ASSERT_TRUE(go_to_form(app));
+    ASSERT_TRUE(answer(app, "Raven\r", 40, 6));
+    app.settle();
+    expect_black_beyond(app.screen(), 50);
+    const std::vector<std::string> form = app.screen().lines();
+
+    app.screen().feed("\x1b[H\x1b[2J");  // the terminal loses its content, as a resize may
+    for (int resize = 0; resize < 1000; ++resize) {
+        app.claim_size(resize % 2 == 0 ? 65000 : 65535, 65535 - resize % 3);
+        if (resize % 50 == 0) app.pump();
+    }
+    ASSERT_TRUE(app.wait_until([&](const VtermScreen& s) { return s.lines() == form && cursor_at(s, 40, 6); },
+                               "the form whole again after the storm"));
+    expect_black_beyond(app.screen(), 50);
+    ASSERT_TRUE(answer(app, "John\r", 40, 8));
+    EXPECT_EQ(text_at(app.screen(), 40, 6, 4), "John");
+    app.send(keys::ctrl_c);
+    EXPECT_EQ(app.wait_exit(), exited_with(255));
+}
 
 class SmallerWindow : public testing::TestWithParam<WindowCase> {};
 

@@ -174,8 +174,10 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options))
     }
 
     winsize size{};
-    size.ws_row = static_cast<unsigned short>(options_.rows);
-    size.ws_col = static_cast<unsigned short>(options_.columns);
+    size.ws_row =
+        static_cast<unsigned short>(options_.claimed_rows != 0 ? options_.claimed_rows : options_.rows);
+    size.ws_col = static_cast<unsigned short>(options_.claimed_columns != 0 ? options_.claimed_columns
+                                                                            : options_.columns);
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
         ADD_FAILURE() << "openpty: " << std::strerror(errno);
         return;
@@ -432,6 +434,16 @@ void PtySession::resize(int rows, int columns)
 {
     pump();  // what was sent for the old size is drawn at the old size
     screen_->resize(rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (master_ >= 0 && ioctl(master_, TIOCSWINSZ, &size) != 0) {
+        ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
+    }
+}
+
+void PtySession::claim_size(int rows, int columns)
+{
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);

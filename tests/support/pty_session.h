@@ -50,6 +50,10 @@ struct PtyOptions {
     std::vector<std::string> arguments;
     int rows = 50;
     int columns = 80;
+    // The window size the pseudo-terminal says, where it is not the screen's (0: the screen's): a
+    // remote client may claim any size, and the screen read back stays small.
+    int claimed_rows = 0;
+    int claimed_columns = 0;
     // The whole environment of the program is these (an empty value leaves the variable out),
     // PATH, HOME (the working directory) and the sanitizers' own settings if the test has them.
     std::string term = "xterm-256color";
@@ -138,6 +142,9 @@ public:
     std::size_t pump(std::chrono::milliseconds wait = 0ms);
     // Reads the terminal's side no faster than this (0: as fast as it comes), as a slow link.
     void set_read_rate(std::size_t bytes_per_second);
+    // The pseudo-terminal says a new window size (with its SIGWINCH) and the screen stays as it
+    // is, as a client that claims sizes it does not have.
+    void claim_size(int rows, int columns);
     // Called after each chunk fed to the screen (for measurements).
     void on_output(std::function<void()> callback)
     {

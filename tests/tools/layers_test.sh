@@ -58,6 +58,24 @@ make_tree
 sed -i 's#| `src/low` | the bottom | — |#| `src/low` | the bottom | `src/low/deep` |#' "$work/design.md"
 expect "layers that go round" 1 "the layers go round: src/(low -> src/low/deep -> src/low|top -> src/low -> src/low/deep -> src/low)"
 
+# Modules of one folder that include each other: no file includes itself through the others, but
+# the source of one includes the other's header, whose header includes the first's.
+make_tree
+printf '#pragma once\n#include "low/parser.h"\n' >"$work/src/low/answers.h"
+printf '#include "low/answers.h"\n' >"$work/src/low/answers.cpp"
+printf '#pragma once\n' >"$work/src/low/parser.h"
+printf '#include "low/parser.h"\n#include "low/answers.h"\n' >"$work/src/low/parser.cpp"
+expect "modules that include each other" 1 "^the modules go round: src/low/(answers -> src/low/parser -> src/low/answers \(src/low/parser.cpp:2\)|parser -> src/low/answers -> src/low/parser \(src/low/answers.h:2\))$"
+
+# The same modules, one way only: a header-only module beside them is no module of theirs.
+make_tree
+printf '#pragma once\n#include "low/parser.h"\n' >"$work/src/low/answers.h"
+printf '#include "low/answers.h"\n' >"$work/src/low/answers.cpp"
+printf '#pragma once\n#include "low/values.h"\n' >"$work/src/low/parser.h"
+printf '#include "low/parser.h"\n#include "low/values.h"\n' >"$work/src/low/parser.cpp"
+printf '#pragma once\n' >"$work/src/low/values.h"
+expect "modules that include one way" 0 "keep to the 3 layers"
+
 make_tree
 : >"$work/design.md"
 expect "no table at all" 1 "no layer table"

@@ -19,6 +19,7 @@
 #include "pc/terminal/draw/presenter.h"
 #include "pc/terminal/keys/terminal_answer.h"
 #include "pc/terminal/loop/pacing.h"
+#include "pc/terminal/loop/run_settings.h"
 
 inline constexpr std::int64_t terminal_escape_timeout_ns = 50'000'000;
 
@@ -48,14 +49,8 @@ void terminal_feed_keys();
 void terminal_wait_for_events(std::int64_t deadline_ns);
 // A full redraw at the size the terminal has now.
 void terminal_resize();
-// The terminal's answers that the loop does not take itself (the device attributes, a cursor
-// position that is no answer to the character set question) go to the taker, which returns
-// whether the answer was its own: a door's, for the questions it asks (pc/door). A reset sets
-// none.
-struct TerminalAnswerTaker {
-    bool (*take)(const TerminalAnswer& answer);
-    bool (*due)();  // an answer to the taker's questions is still to come
-};
+// The terminal's answers that the loop does not take itself go to the taker (run_settings.h): a
+// door's, for the questions it asks (pc/door). A reset sets none.
 void terminal_set_answer_taker(const TerminalAnswerTaker* taker);
 // The colours the screen is drawn in from the next update on (a door's caller said it has more);
 // the terminal's own palette, where it carries the colours, stays in use until the end.
@@ -75,11 +70,9 @@ std::int64_t terminal_last_key_ns();
 std::int64_t terminal_stalled_since_ns();
 // What the end of a run writes after the restore in place of the DOS shell's line end (at most
 // terminal_end_text_max bytes).
-inline constexpr std::size_t terminal_end_text_max = 64;
 void terminal_set_end_text(const char* text, std::size_t length);
 // What every end (a suspend and a fatal signal included) writes after the restore, for what a
 // door took over beyond the presenter's own (at most terminal_restore_extra_max bytes).
-inline constexpr std::size_t terminal_restore_extra_max = 16;
 void terminal_set_restore_extra(const char* text, std::size_t length);
 
 // Asks which character set the terminal decodes (charset_probe.h), when it has the rows for the

@@ -1,0 +1,283 @@
+// The colours the platform takes over from the terminal for the run (its default colours, its
+// cursor shape, its palette) and gives back at every end: what is taken from which answers, the
+// give-back as it stands after each, and what partial, late or missing answers leave.
+
+#include "pc/terminal/probe/colour_takeover.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "support/terminal_kinds.h"
+
+namespace {
+
+// The answers as the key parser hands them on (channels scaled to 16 bits).
+TerminalAnswer answer(TerminalAnswerKind kind, char prefix, std::initializer_list<std::uint32_t> parameters)
+{
+    TerminalAnswer made{};
+    made.kind = kind;
+    made.prefix = prefix;
+    for (const std::uint32_t parameter : parameters) made.parameters[made.parameter_count++] = parameter;
+    return made;
+}
+
+// OSC 10 (foreground) or OSC 11 (background) ; rgb:R/G/B.
+TerminalAnswer default_colour(std::uint32_t command, std::uint16_t red, std::uint16_t green,
+                              std::uint16_t blue)
+{
+    return answer(TerminalAnswerKind::colour, ']', {command, colour_answer_no_index, red, green, blue});
+}
+
+TerminalAnswer entry(std::uint32_t index, Rgb colour)
+{
+    const auto wide = [](std::uint8_t channel) { return std::uint32_t{channel} * 0x101u; };
+    return answer(TerminalAnswerKind::colour, ']',
+                  {4, index, wide(colour.red), wide(colour.green), wide(colour.blue)});
+}
+
+// DCS 1 $ r Ps SP q ST; a terminal that does not know the question answers DCS 0 $ r ST.
+TerminalAnswer cursor_shape(std::uint32_t shape)
+{
+    return answer(TerminalAnswerKind::cursor_style, 'P', {1, shape});
+}
+const TerminalAnswer cursor_shape_unknown = answer(TerminalAnswerKind::cursor_style, 'P', {0});
+
+const TerminalAnswer fence = answer(TerminalAnswerKind::device_attributes, '?', {64, 1, 2, 6, 22});
+// SyncTERM 1.1 (CTerm 1.316): it answers no colour question, and takes sets and OSC 104.
+const TerminalAnswer older_cterm_fence =
+    answer(TerminalAnswerKind::device_attributes, '=', {67, 84, 101, 114, 109, 1, 316});
+
+std::vector<TerminalAnswer> xterm_entries()
+{
+    std::vector<TerminalAnswer> entries;
+    for (std::uint32_t index = 0; index < 16; ++index)
+        entries.push_back(entry(index, terminal_kinds::xterm_palette[index]));
+    return entries;
+}
+
+constexpr std::int64_t asked_at = 5'000'000'000;
+constexpr std::int64_t answer_gap = 20'000'000;
+
+// The grey on black set for the run, and the shape known for nothing: what the code writes.
+const std::string colours_taken = "\x1b]10;rgb:aa/aa/aa\x1b\\\x1b]11;rgb:00/00/00\x1b\\";
+const std::string shape_of_the_users_own = "\x1b[0 q";
+
+struct Terminal {
+    ColourTakeover takeover;
+    std::int64_t now = asked_at;
+    std::string written;  // every step's bytes, in order
+    bool palette_usable = false;
+
+    void take(const TerminalAnswer& one)
+    {
+        now += answer_gap;
+        char out[colour_step_max];
+        const ColourStep step = colour_takeover_take(takeover, one, now, out);
+        written.append(out, step.length);
+        palette_usable = palette_usable || step.palette_usable;
+    }
+    void take(const std::vector<TerminalAnswer>& answers)
+    {
+        for (const TerminalAnswer& one : answers) take(one);
+    }
+    std::string give_back() const
+    {
+        std::size_t length = 0;
+        const char* bytes = colour_give_back(takeover, length);
+        return std::string(bytes, length);
+    }
+    std::string taken_again() const
+    {
+        char out[colour_take_over_max];
+        return std::string(out, colour_take_over(takeover, out));
+    }
+};
+
+Terminal asked()
+{
+    Terminal run;
+    colour_takeover_reset(run.takeover);
+    colour_takeover_asked(run.takeover, asked_at);
+    return run;
+}
+
+TEST(ColourTakeover, TheStartWriteAsksTheShapeTheDefaultColoursAndTheEntries)
+{
+    char out[colour_questions_max];
+    const std::string questions(out, colour_questions(out));
+    std::string entries;
+    for (int index = 0; index < 16; ++index) entries += "\x1b]4;" + std::to_string(index) + ";?\x1b\\";
+    EXPECT_EQ(questions, "\x1bP$q q\x1b\\\x1b]10;?\x1b\\\x1b]11;?\x1b\\" + entries);
+}
+
+// xterm answers everything: each answer changes the give-back at once, so that whatever end
+// comes (a fatal signal's too) writes it as it stands.
+TEST(ColourTakeover, TheGiveBackIsWrittenAheadAfterEachAnswer)
+{
+    Terminal run;
+    colour_takeover_reset(run.takeover);
+    EXPECT_EQ(run.give_back(), shape_of_the_users_own) << "before anything is asked";
+    colour_takeover_asked(run.takeover, asked_at);
+    EXPECT_TRUE(colour_takeover_answers_due(run.takeover));
+
+    run.take(cursor_shape(2));
+    EXPECT_EQ(run.give_back(), "\x1b[2 q");
+    // The user's light-on-dark defaults are noted, not yet changed: nothing of theirs goes back.
+    run.take(default_colour(10, 0xe5e5, 0xe5e5, 0xe5e5));
+    run.take(default_colour(11, 0x0000, 0x0000, 0x1234));
+    run.take(xterm_entries());
+    EXPECT_EQ(run.written, "");
+    EXPECT_EQ(run.give_back(), "\x1b[2 q");
+
+    // At the fence the defaults are taken, the read-back goes out, and the two entries it sets go
+    // back should the run end before its answers.
+    run.take(fence);
+    EXPECT_EQ(run.written.substr(0, colours_taken.size()), colours_taken);
+    EXPECT_NE(run.written.find("\x1b]4;1;rgb:cd/00/01\x1b\\"), std::string::npos) << "no read-back";
+    EXPECT_EQ(run.takeover.fence_round_trip_ns, 20 * answer_gap);
+    const std::string defaults_and_shape =
+        "\x1b]10;rgb:e5e5/e5e5/e5e5\x1b\\\x1b]11;rgb:0000/0000/1234\x1b\\\x1b[2 q";
+    EXPECT_EQ(run.give_back(), defaults_and_shape + "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]P200cd00\x1b\\");
+    EXPECT_TRUE(colour_takeover_answers_due(run.takeover));
+    EXPECT_FALSE(run.palette_usable);
+
+    // The read-back finds OSC 4 kept: every entry goes back as answered.
+    Rgb one = terminal_kinds::xterm_palette[1];
+    ++one.blue;
+    run.take(entry(1, one));
+    run.take(entry(2, terminal_kinds::xterm_palette[2]));
+    run.take(fence);
+    EXPECT_TRUE(run.palette_usable);
+    EXPECT_FALSE(colour_takeover_answers_due(run.takeover));
+    const std::string back = run.give_back();
+    EXPECT_EQ(back.substr(0, defaults_and_shape.size()), defaults_and_shape);
+    std::string every_entry;
+    for (int index = 0; index < 16; ++index) {
+        const Rgb colour = terminal_kinds::xterm_palette[static_cast<std::size_t>(index)];
+        char text[48];
+        std::snprintf(text, sizeof text, "\x1b]4;%d;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\", index, colour.red,
+                      colour.red, colour.green, colour.green, colour.blue, colour.blue);
+        every_entry += text;
+    }
+    EXPECT_EQ(back.substr(defaults_and_shape.size()), every_entry);
+    EXPECT_EQ(run.taken_again(), colours_taken) << "a continue after a suspend takes them again";
+
+    // A second run asks afresh: nothing of the first is given back twice.
+    colour_takeover_asked(run.takeover, asked_at + 10 * answer_gap);
+    EXPECT_EQ(run.give_back(), shape_of_the_users_own);
+    EXPECT_EQ(run.taken_again(), "");
+}
+
+// What the answers that came, or did not, leave taken over and to give back.
+TEST(ColourTakeover, PartialLateAndMissingAnswers)
+{
+    const TerminalAnswer foreground = default_colour(10, 0x0000, 0x0000, 0x0000);
+    const TerminalAnswer background = default_colour(11, 0xffff, 0xffff, 0xffff);
+    const std::string both_back = "\x1b]10;rgb:0000/0000/0000\x1b\\\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+    struct Case {
+        const char* what;
+        std::vector<TerminalAnswer> answers;
+        std::string taken;      // what the steps wrote
+        std::string give_back;  // what every end writes
+        bool palette_usable;
+    };
+    const Case cases[] = {
+        {"both defaults and a shape, then the fence",
+         {cursor_shape(6), foreground, background, fence},
+         colours_taken,
+         both_back + "\x1b[6 q",
+         false},
+        {"the defaults in either order",
+         {background, foreground, fence},
+         colours_taken,
+         both_back + shape_of_the_users_own,
+         false},
+        {"only the background answered", {background, fence}, "", shape_of_the_users_own, false},
+        {"only the foreground answered", {foreground, fence}, "", shape_of_the_users_own, false},
+        {"both answered, the fence not yet back",
+         {foreground, background},
+         "",
+         shape_of_the_users_own,
+         false},
+        {"the defaults answered after the fence",
+         {fence, foreground, background},
+         "",
+         shape_of_the_users_own,
+         false},
+        {"the defaults answered again once taken: the first answers go back",
+         {foreground, background, fence, default_colour(10, 0xaaaa, 0xaaaa, 0xaaaa),
+          default_colour(11, 0, 0, 0), fence},
+         colours_taken,
+         both_back + shape_of_the_users_own,
+         false},
+        {"the shape answered after the fence", {fence, cursor_shape(4)}, "", shape_of_the_users_own, false},
+        {"a terminal that does not know the shape question",
+         {cursor_shape_unknown, fence},
+         "",
+         shape_of_the_users_own,
+         false},
+        {"a shape beyond DECSCUSR's six", {cursor_shape(7), fence}, "", shape_of_the_users_own, false},
+        {"the user's shape is the terminal's default", {cursor_shape(0), fence}, "", "\x1b[0 q", false},
+        {"the fence alone (libvterm)", {fence}, "", shape_of_the_users_own, false},
+        {"an older CTerm's fence alone: its palette used, given back by OSC 104",
+         {older_cterm_fence},
+         "",
+         shape_of_the_users_own + "\x1b]104\x1b\\",
+         true},
+        {"an older CTerm with its defaults answered",
+         {foreground, background, older_cterm_fence},
+         colours_taken,
+         both_back + shape_of_the_users_own + "\x1b]104\x1b\\",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Terminal run = asked();
+        run.take(c.answers);
+        EXPECT_EQ(run.written, c.taken);
+        EXPECT_EQ(run.give_back(), c.give_back);
+        EXPECT_EQ(run.palette_usable, c.palette_usable);
+        EXPECT_EQ(run.taken_again(), c.taken.empty() ? "" : colours_taken);
+    }
+}
+
+TEST(ColourTakeover, AnswersTakenBeforeAnythingIsAskedChangeNothing)
+{
+    Terminal run;
+    colour_takeover_reset(run.takeover);
+    run.take({cursor_shape(2), default_colour(10, 1, 2, 3), default_colour(11, 4, 5, 6), fence});
+    EXPECT_EQ(run.written, "");
+    EXPECT_EQ(run.give_back(), shape_of_the_users_own);
+    EXPECT_FALSE(colour_takeover_answers_due(run.takeover));
+}
+
+// A terminal that never answers is given up on after the limit, and keeps the cells; one whose
+// read-back is answered late is given up on the same way.
+TEST(ColourTakeover, AnswersThatNeverComeAreGivenUpOnAtTheLimit)
+{
+    Terminal silent = asked();
+    colour_takeover_tick(silent.takeover, asked_at + colour_answers_limit_ns - 1);
+    EXPECT_TRUE(colour_takeover_answers_due(silent.takeover));
+    colour_takeover_tick(silent.takeover, asked_at + colour_answers_limit_ns);
+    EXPECT_FALSE(colour_takeover_answers_due(silent.takeover));
+    EXPECT_EQ(silent.takeover.palette.stage, PaletteStage::unusable);
+    EXPECT_EQ(silent.give_back(), shape_of_the_users_own);
+
+    Terminal reading_back = asked();
+    reading_back.take(xterm_entries());
+    reading_back.take(fence);
+    ASSERT_EQ(reading_back.takeover.palette.stage, PaletteStage::reading_back);
+    colour_takeover_tick(reading_back.takeover, asked_at + colour_answers_limit_ns);
+    EXPECT_FALSE(colour_takeover_answers_due(reading_back.takeover));
+    EXPECT_EQ(reading_back.takeover.palette.stage, PaletteStage::unusable);
+    // Whether the read-back's sets were taken is not known: the two entries go back as answered.
+    EXPECT_EQ(reading_back.give_back(),
+              shape_of_the_users_own + "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]P200cd00\x1b\\");
+}
+
+}  // namespace
