@@ -151,17 +151,23 @@ TEST(ColourTakeover, TheGiveBackIsWrittenAheadAfterEachAnswer)
     EXPECT_TRUE(colour_takeover_answers_due(run.takeover));
     EXPECT_FALSE(run.palette_usable);
 
-    // The shape's answer, then the read-back finds OSC 4 kept: the PC's shape is set, every entry
-    // goes back as answered, and the defaults fade with the screen as found until the first fade
-    // is over.
+    // The shape's answer, then the read-back finds OSC 4 kept: the PC's shape is set and the
+    // read-back of several pairs goes out, which sets every entry, so every entry goes back as
+    // answered from here on, also when its fence comes back with none of them changed (one entry
+    // a sequence, then). The defaults fade with the screen as found until the first fade is over.
     run.written.clear();
     run.take(cursor_shape(2));
     Rgb one = terminal_kinds::xterm_palette[1];
     ++one.blue;
     run.take(entry(1, one));
     run.take(fence);
-    EXPECT_EQ(run.written, pc_shape);
+    EXPECT_EQ(run.written.substr(0, pc_shape.size()), pc_shape);
+    EXPECT_NE(run.written.find("\x1b]4;0;#000001;1;#cd0001;"), std::string::npos) << "no read-back of pairs";
+    EXPECT_TRUE(colour_takeover_answers_due(run.takeover));
+    EXPECT_FALSE(run.palette_usable);
+    run.take(fence);
     EXPECT_TRUE(run.palette_usable);
+    EXPECT_EQ(run.takeover.palette.pairs, 1);
     EXPECT_FALSE(colour_takeover_answers_due(run.takeover));
     EXPECT_FALSE(colour_takeover_strings_due(run.takeover));
     EXPECT_EQ(run.takeover.default_colours, DefaultColours::fading);

@@ -20,6 +20,7 @@
 #include "pc/terminal/probe/charset_probe.h"
 #include "pc/terminal/probe/colour_takeover.h"
 #include "pc/terminal/probe/found_screen_fade.h"
+#include "pc/trace/run_end.h"
 #include "pc/trace/trace.h"
 
 TerminalLoop terminal;
@@ -27,6 +28,7 @@ TerminalLoop terminal;
 void terminal_lose_line()
 {
     trace_note("end: the line went away (end of file, an error or a hang-up)");
+    run_end_name(RunEnd::line_closed);
     terminal.lost = true;
     terminal.update_length = terminal.update_sent = 0;
     pc_signal_os_break();
@@ -44,11 +46,37 @@ void append_output(const char* bytes, std::size_t length)
     std::memcpy(terminal.update + terminal.update_length, bytes, length);
     length = line_escape_in_place(terminal.update + terminal.update_length, length);
     terminal.update_length += length;
+    terminal.output_total += length;
+}
+
+// The frame just made would be late: what the terminal shows stays as it was, and the cells and
+// colours of this frame go with the next update.
+bool drop_late_frame(bool query, std::int64_t fade_left_ns)
+{
+    if (fade_left_ns < 0 || terminal.update_length == 0) return false;
+    const std::size_t bytes = terminal.update_length + (query ? sizeof pacing_query - 1 : 0);
+    if (pacing_frame_fits(terminal.pacing, bytes, fade_left_ns)) return false;
+    if (trace_on()) {
+        trace_note("frame not sent: %zu bytes would reach the terminal after the fade's %.0f ms left", bytes,
+                   static_cast<double>(fade_left_ns) / 1e6);
+    }
+    terminal.shown = terminal.shown_before;
+    terminal.update_length = 0;
+    return true;
 }
 
 }  // namespace
 
-void terminal_make_update(bool with_query)
+void time_first_palette_frame()
+{
+    if (terminal.palette_frame_timed) return;
+    terminal.palette_frame_timed = terminal.palette_frame_waiting = true;
+    terminal.palette_frame_answers_before = terminal.pacing.outstanding;
+    terminal.palette_frame_sent_ns = monotonic_now_ns();
+    terminal.palette_frame_queued_until_ns = 0;
+}
+
+void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
 {
     terminal.update_sent = 0;
     terminal.output_progress_ns = monotonic_now_ns();
@@ -58,26 +86,29 @@ void terminal_make_update(bool with_query)
     const bool same_screen = terminal.shown.valid && terminal.shown.mode_changes == pc_display.mode_changes &&
                              terminal.shown.depth == terminal.depth;
     const std::uint32_t sets_before = terminal.shown.palette_sets;
+    if (fade_left_ns >= 0) terminal.shown_before = terminal.shown;
     terminal.update_length =
         present_display(terminal.shown, terminal.depth, terminal.encoding, terminal.update, room);
     terminal.update_length = line_escape_in_place(terminal.update, terminal.update_length);
     const bool query = terminal.update_length != 0 && with_query && pacing_sends_queries(terminal.pacing);
+    if (drop_late_frame(query, fade_left_ns)) return;
+    terminal.output_total += terminal.update_length;
     if (query) {
-        if (terminal.depth == ColourDepth::palette && !terminal.palette_frame_timed && same_screen &&
-            terminal.shown.palette_sets != sets_before) {
-            terminal.palette_frame_timed = terminal.palette_frame_waiting = true;
-            terminal.palette_frame_answers_before = terminal.pacing.outstanding;
-            terminal.palette_frame_sent_ns = monotonic_now_ns();
-            terminal.palette_frame_queued_until_ns = 0;
-        }
+        if (terminal.depth == ColourDepth::palette && same_screen &&
+            terminal.shown.palette_sets != sets_before)
+            time_first_palette_frame();
         append_output(pacing_query, sizeof pacing_query - 1);
-        pacing_query_sent(terminal.pacing, monotonic_now_ns());
+        pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output_total);
     }
     if (terminal.update_length != 0) {
         if (trace_on()) {
-            trace_note("frame sent: %zu bytes%s, %u answers outstanding, %u times held back before it",
-                       terminal.update_length, query ? " and a status query" : "",
-                       unsigned{terminal.pacing.outstanding}, terminal.frames_held);
+            trace_note(
+                "frame sent: %zu bytes%s, %u answers outstanding, %llu bytes in flight of the %llu the link "
+                "holds, %u times held back before it",
+                terminal.update_length, query ? " and a status query" : "",
+                unsigned{terminal.pacing.outstanding},
+                static_cast<unsigned long long>(pacing_in_flight(terminal.pacing)),
+                static_cast<unsigned long long>(pacing_link_holds(terminal.pacing)), terminal.frames_held);
         }
         terminal.held = TerminalLoop::Held::no;
         terminal.frames_held = 0;
@@ -200,6 +231,7 @@ std::size_t from_telnet(std::uint8_t* bytes, std::size_t length)
     std::size_t kept = 0;
     for (std::size_t i = 0; i < length; ++i) {
         if (bytes[i] == 0x03) {
+            run_end_name(RunEnd::break_key);
             pc_signal_break();
         } else {
             bytes[kept++] = bytes[i];
@@ -296,6 +328,9 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal_reset_parser();
     terminal.key_count = 0;
     pacing_reset(terminal.pacing);
+    terminal.output_total = 0;
+    terminal.dac_level = 0;
+    terminal.dac_dimmed_ns = 0;
     resize_settle_reset(terminal.resize);
     terminal.output_held = false;
     colour_takeover_reset(terminal.colours);
@@ -452,9 +487,13 @@ static void hold_frame(TerminalLoop::Held why)
             "frame held: the last update is still on its way, %zu bytes of it not yet taken by the line",
             terminal.update_length - terminal.update_sent);
     } else {
-        trace_note("frame held: %u status answers outstanding (pacing %s)",
-                   unsigned{terminal.pacing.outstanding},
-                   terminal.pacing.mode == PacingMode::probing ? "probing" : "on");
+        trace_note(
+            "frame held: %u status answers outstanding, %llu bytes in flight of the %llu the link holds "
+            "(pacing %s)",
+            unsigned{terminal.pacing.outstanding},
+            static_cast<unsigned long long>(pacing_in_flight(terminal.pacing)),
+            static_cast<unsigned long long>(pacing_link_holds(terminal.pacing)),
+            terminal.pacing.mode == PacingMode::probing ? "probing" : "on");
     }
 }
 
@@ -472,29 +511,67 @@ static void present_found_screen()
         std::memcpy(out + length, pacing_query, sizeof pacing_query - 1);
         length += sizeof pacing_query - 1;
     }
+    // The first palette frame, timed as a fade's is: a terminal too slow to repaint its palette
+    // gets the cells before the first screen is drawn.
+    if (query) time_first_palette_frame();
     if (!terminal_add_output(out, length)) return;
-    if (query) pacing_query_sent(terminal.pacing, monotonic_now_ns());
+    if (query) pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output_total);
     terminal.found_fall_shown = fall;
     trace_note("the screen as found, faded by %d of %d steps: %zu bytes", fall, found_screen_black, length);
 }
+
+namespace {
+
+constexpr std::int64_t frame_ns = 1'000'000'000 / pc_frames_per_second;
+
+// A fade dims every DAC component by one a frame, so the brightest component of the text
+// colours' entries is the number of frames until black. While the DAC fell within the last two
+// frames (the fade's last step changes nothing), the time that is left of the fade; -1 otherwise.
+std::int64_t fade_left_ns(std::int64_t now_ns)
+{
+    std::uint8_t level = 0;
+    for (const std::uint8_t entry : pc_attribute_palette) {
+        for (const std::uint8_t component : pc_dac[entry]) {
+            if (component > level) level = component;
+        }
+    }
+    if (level < terminal.dac_level) terminal.dac_dimmed_ns = now_ns;
+    const bool fading =
+        level < terminal.dac_level || (level == terminal.dac_level && terminal.dac_dimmed_ns != 0 &&
+                                       now_ns - terminal.dac_dimmed_ns < 2 * frame_ns);
+    terminal.dac_level = level;
+    return fading ? std::int64_t{level} * frame_ns : -1;
+}
+
+}  // namespace
 
 void terminal_present()
 {
     // The screen as found is never drawn over; on the palette path its own colours fade.
     const bool found_screen = pc_display.mode_changes == 0;
-    if (terminal.lost || (found_screen && !found_screen_fades(terminal.colours))) return;
+    if (terminal.lost ||
+        (found_screen && (terminal.depth != ColourDepth::palette || !found_screen_fades(terminal.colours))))
+        return;
+    const std::int64_t now_ns = monotonic_now_ns();
+    const bool new_screen =
+        !found_screen && (!terminal.shown.valid || terminal.shown.mode_changes != pc_display.mode_changes);
+    std::int64_t fade_left = found_screen ? -1 : fade_left_ns(now_ns);
+    // Only a link whose rate is known makes a frame late; a new screen is never late.
+    if (new_screen || terminal.pacing.mode != PacingMode::on || pacing_delivery_rate(terminal.pacing) == 0)
+        fade_left = -1;
     terminal_send_update();
     if (terminal_update_pending()) {
         hold_frame(TerminalLoop::Held::on_its_way);
         return;
     }
-    if (resize_settle_holds(terminal.resize, monotonic_now_ns())) {
+    if (resize_settle_holds(terminal.resize, now_ns)) {
         hold_frame(TerminalLoop::Held::resizing);
         return;
     }
-    pacing_tick(terminal.pacing, monotonic_now_ns());
+    pacing_tick(terminal.pacing, now_ns);
     trace_pacing_mode();
-    if (!pacing_allows_update(terminal.pacing)) {
+    if (!pacing_allows_update(terminal.pacing, new_screen)) {
+        pacing_held(terminal.pacing);
         hold_frame(TerminalLoop::Held::answers);
         return;
     }
@@ -502,7 +579,7 @@ void terminal_present()
         present_found_screen();
         return;
     }
-    terminal_make_update(true);
+    terminal_make_update(true, fade_left);
     if (!terminal.colours.first_fade_over) {
         // The first screen is drawn: default colours that faded with the one before it are set.
         char colours[colour_take_over_max];
