@@ -1,4 +1,4 @@
-// tools/door_try, the guide's way to try the socket door without a board: Debian's telnet client
+// deploy/zykeapp-door-try, the guide's way to try the socket door without a board: Debian's telnet client
 // connects to it, is put in character mode by its negotiation as a board's would, and completes an
 // application whose record holds the keys alone.
 
@@ -22,7 +22,7 @@ TEST(DoorTry, ATelnetClientCompletesAnApplicationWithoutABoard)
         GTEST_SKIP() << "no telnet client (Debian package inetutils-telnet)";
     PtyOptions door;
     door.program = "/usr/bin/python3";
-    door.arguments = {tools_file("door_try"), "0", program_under_test()};
+    door.arguments = {deploy_file("zykeapp-door-try"), "0", program_under_test()};
     door.standard_output = PtyOptions::Output::terminal;
     PtySession board(door);
     std::string port;

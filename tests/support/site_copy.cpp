@@ -12,11 +12,6 @@ std::string deploy_file(const std::string& name)
     return std::string(ZYKE_SOURCE_DIR) + "/deploy/" + name;
 }
 
-std::string tools_file(const std::string& name)
-{
-    return std::string(ZYKE_SOURCE_DIR) + "/tools/" + name;
-}
-
 bool site_copy(const std::string& name, const std::string& destination,
                const std::vector<std::pair<std::string, std::string>>& replacements)
 {

@@ -7,9 +7,8 @@
 #include <utility>
 #include <vector>
 
-// The path of a file in deploy/ of the source tree, and of one in tools/.
+// The path of a file in deploy/ of the source tree.
 std::string deploy_file(const std::string& name);
-std::string tools_file(const std::string& name);
 
 // Copies deploy/<name> to `destination` with each first text replaced by the second; false (and a
 // test failure naming what went wrong) when a text is not in the file or the copy fails.
