@@ -15,6 +15,7 @@
 #include "pc/terminal/loop/loop_trace.h"
 #include "pc/terminal/probe/charset_probe.h"
 #include "pc/terminal/probe/colour_takeover.h"
+#include "pc/trace/run_end.h"
 #include "pc/trace/trace.h"
 
 TerminalLoop terminal;
@@ -22,6 +23,7 @@ TerminalLoop terminal;
 void terminal_lose_line()
 {
     trace_note("end: the line went away (end of file, an error or a hang-up)");
+    run_end_name(RunEnd::line_closed);
     terminal.lost = true;
     terminal.update_length = terminal.update_sent = 0;
     pc_signal_os_break();
@@ -205,6 +207,7 @@ std::size_t from_telnet(std::uint8_t* bytes, std::size_t length)
     std::size_t kept = 0;
     for (std::size_t i = 0; i < length; ++i) {
         if (bytes[i] == 0x03) {
+            run_end_name(RunEnd::break_key);
             pc_signal_break();
         } else {
             bytes[kept++] = bytes[i];
