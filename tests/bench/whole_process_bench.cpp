@@ -12,12 +12,14 @@
 //   start_fade    the program's first output (sent as it starts its frame clock) -> the intro,
 //                 the first fade, when the terminal's screen as found is left alone: 64/70 s.
 // Over a link (BM_Link*): a relay reads the program's pty at once, as sshd does, holds what it
-// read and hands it to a far terminal (libvterm, 24-bit colour) at a set rate; the terminal's
-// answers go back at once. Two changes of screen, each from the key to the next screen settled
-// (the last byte before the link goes quiet), divided by 64/70 s:
+// read and hands it to a far terminal (libvterm, 24-bit colour) one byte after another at a set
+// rate, each byte a one-way delay later (BM_LinkDelayed*: rate, milliseconds each way); the
+// keys and the terminal's answers take the same delay back. Two changes of screen, each from the
+// key to the next screen settled (the last byte before the link goes quiet), divided by 64/70 s:
 //   intro_to_form, form_to_upload   the ratios
-//   *_of_limit    the ratio over what the link allows: 64/70 s plus the next screen's own bytes
-//                 (the program's last burst, *_screen_bytes) at the link's rate
+//   *_of_limit    the ratio over what the link allows: 64/70 s, one round trip, and the next
+//                 screen's own bytes (*_screen_bytes: from the update that clears the terminal
+//                 for it to the end, on the path that this run took) at the link's rate
 //   *_fade_bytes  what crossed the link from the key to the settled screen
 //   exact         1 when both settled screens equal a local run's cell by cell, cursor included
 //   *_frames_seen the fade's levels that reached the terminal: 63 when every frame does (white
@@ -220,7 +222,7 @@ BENCHMARK(BM_FadeAt256KBps)->UseManualTime()->Iterations(4)->Unit(benchmark::kMi
 // The program's run over a link of `rate` bytes a second (0: no limit) to a terminal that
 // answers, or that never does; libvterm as it is, or playing a kind of terminal.
 void report_link_fades(benchmark::State& state, std::size_t rate, bool answers,
-                       std::optional<TerminalKind> terminal = std::nullopt)
+                       std::optional<TerminalKind> terminal = std::nullopt, int delay_ms = 0)
 {
     LinkOptions options;
     options.command = {zykeapp()};
@@ -232,6 +234,7 @@ void report_link_fades(benchmark::State& state, std::size_t rate, bool answers,
         return;
     }
     options.rate = rate;
+    options.delay_ms = delay_ms;
     options.answers = answers;
     options.terminal = terminal;
     double given_back = 0;
@@ -244,18 +247,19 @@ void report_link_fades(benchmark::State& state, std::size_t rate, bool answers,
             return;
         }
         state.SetIterationTime(trial.intro_to_form.seconds + trial.form_to_upload.seconds);
-        const auto limit = [rate](const ScreenChange& change) {
+        const auto limit = [rate, delay_ms](const ScreenChange& change) {
             const double screen = static_cast<double>(change.screen_bytes);
-            return rate == 0 ? 1.0 : (fade_seconds + screen / static_cast<double>(rate)) / fade_seconds;
+            const double sending = rate == 0 ? 0.0 : screen / static_cast<double>(rate);
+            return fade_seconds + 2 * delay_ms / 1000.0 + sending;
         };
         intro += trial.intro_to_form.seconds / fade_seconds;
         form += trial.form_to_upload.seconds / fade_seconds;
-        intro_limit += trial.intro_to_form.seconds / fade_seconds / limit(reference.intro_to_form);
-        form_limit += trial.form_to_upload.seconds / fade_seconds / limit(reference.form_to_upload);
+        intro_limit += trial.intro_to_form.seconds / limit(trial.intro_to_form);
+        form_limit += trial.form_to_upload.seconds / limit(trial.form_to_upload);
         intro_bytes += static_cast<double>(trial.intro_to_form.bytes);
         form_bytes += static_cast<double>(trial.form_to_upload.bytes);
-        form_screen += static_cast<double>(reference.intro_to_form.screen_bytes);
-        upload_screen += static_cast<double>(reference.form_to_upload.screen_bytes);
+        form_screen += static_cast<double>(trial.intro_to_form.screen_bytes);
+        upload_screen += static_cast<double>(trial.form_to_upload.screen_bytes);
         answer_bytes += static_cast<double>(trial.answer_bytes);
         intro_frames += trial.intro_to_form.frames_seen;
         form_frames += trial.form_to_upload.frames_seen;
@@ -340,6 +344,31 @@ void BM_LinkAt32KBpsXtermPalette(benchmark::State& state)
     report_link_fades(state, 32 * 1024, true, terminal_kinds::xterm);
 }
 BENCHMARK(BM_LinkAt32KBpsXtermPalette)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Far applicants: a link of state.range(0) bytes a second (0: no limit) that delays every byte
+// by state.range(1) ms each way (25, 75, 150: round trips of 50, 150 and 300 ms), on the cell
+// path and to a terminal with xterm's palette.
+void BM_LinkDelayed(benchmark::State& state)
+{
+    report_link_fades(state, static_cast<std::size_t>(state.range(0)), true, std::nullopt,
+                      static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_LinkDelayed)
+    ->ArgsProduct({{0, 128 * 1024, 32 * 1024, 16 * 1024, 9830}, {25, 75, 150}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LinkDelayedXtermPalette(benchmark::State& state)
+{
+    report_link_fades(state, static_cast<std::size_t>(state.range(0)), true, terminal_kinds::xterm,
+                      static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_LinkDelayedXtermPalette)
+    ->ArgsProduct({{0, 128 * 1024, 32 * 1024, 16 * 1024, 9830}, {25, 75, 150}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A terminal that never answers: the program must fall back to sending as it can, and the fades
 // keep moving (intro_frames_seen: the intro's fade starts 0.3 s after the intro is shown).

@@ -1,19 +1,21 @@
 // zyke_link_trial: the program's screen changes timed on a far terminal, as a remote applicant
 // sees them, for trials by hand and by script (tests/remote/ssh_link_trial.sh).
 //
-//   zyke_link_trial [--rate BYTES_PER_SECOND] [--silent] [--terminal KIND] [--reference ZYKEAPP]
-//                   [--label TEXT] -- COMMAND [ARGUMENT...]
+//   zyke_link_trial [--rate BYTES_PER_SECOND] [--delay MS] [--silent] [--terminal KIND]
+//                   [--reference ZYKEAPP] [--label TEXT] [--link-rate BYTES_PER_SECOND]
+//                   [--link-delay MS] -- COMMAND [ARGUMENT...]
 //
 // COMMAND runs on a pseudo-terminal of 80x50 (TERM=xterm-256color, COLORTERM=truecolor,
 // LANG=C.UTF-8): zykeapp itself, or a client that runs it, such as `ssh -tt host zykeapp`. A relay
-// reads its output at once and hands it to a libvterm terminal at the rate (0: as it comes);
-// --silent makes a terminal that never answers; --terminal makes it play a kind of terminal
-// (support/terminal_kinds.h: xterm, Konsole, PuTTY, "CTerm 1.316", "CTerm 1.326", urxvt, tmux,
-// silent), with its own palette and answers. With --reference, a local run of that zykeapp
-// gives the screens that the far terminal must end up showing, cell by cell.
-// It types a whole application, prints each change of screen as key -> settled over 64/70 s,
-// the bytes that crossed, and whether the screen came out exact; the exit status is 0 when every
-// step came and every screen was exact.
+// reads its output at once and hands it to a libvterm terminal at the rate (0: as it comes), each
+// byte --delay ms later, the answers and keys as late the other way; --silent makes a terminal that never
+// answers; --terminal makes it play a kind of terminal (support/terminal_kinds.h: xterm, Konsole, PuTTY,
+// "CTerm 1.316", "CTerm 1.326", urxvt, tmux, silent), with its own palette and answers. With --reference, a
+// local run of that zykeapp gives the screens that the far terminal must end up showing, cell by cell. It
+// types a whole application, prints each change of screen as key -> settled over 64/70 s and over the link's
+// limit (64/70 s, a round trip and the next screen's bytes at the rate: of this relay, or of the one in front
+// of COMMAND that --link-rate and --link-delay describe), the bytes that crossed, and whether the screen came
+// out exact; the exit status is 0 when every step came and every screen was exact.
 
 #include <unistd.h>
 
@@ -27,8 +29,13 @@
 
 namespace {
 
+struct Link {
+    double rate = 0;      // bytes a second; 0: no limit
+    double delay_ms = 0;  // each way
+};
+
 void print_change(const char* name, const ScreenChange& change, const ScreenChange* reference,
-                  bool& all_exact)
+                  const Link& link, bool& all_exact)
 {
     std::string exact = "not compared";
     if (reference != nullptr) {
@@ -36,10 +43,13 @@ void print_change(const char* name, const ScreenChange& change, const ScreenChan
         exact = difference.empty() ? "exact" : "NOT EXACT: " + difference;
         all_exact = all_exact && difference.empty();
     }
+    const double limit = fade_seconds + 2 * link.delay_ms / 1000.0 +
+                         (link.rate != 0 ? static_cast<double>(change.screen_bytes) / link.rate : 0.0);
     std::printf(
-        "  %-15s %6.3fx  (key -> settled %.3f s), %zu bytes reached the terminal, %d of 63 fade levels "
-        "seen; %s\n",
-        name, change.seconds / fade_seconds, change.seconds, change.bytes, change.frames_seen, exact.c_str());
+        "  %-15s %6.3fx  %5.3f of the limit  (key -> settled %.3f s), %zu bytes reached the terminal "
+        "(the screen %zu), %d of 63 fade levels seen; %s\n",
+        name, change.seconds / fade_seconds, change.seconds / limit, change.seconds, change.bytes,
+        change.screen_bytes, change.frames_seen, exact.c_str());
 }
 
 }  // namespace
@@ -47,6 +57,8 @@ void print_change(const char* name, const ScreenChange& change, const ScreenChan
 int main(int argc, char** argv)
 {
     LinkOptions options;
+    Link link;
+    bool link_given = false;
     std::string reference_program, label = "link";
     int i = 1;
     for (; i < argc; ++i) {
@@ -66,6 +78,14 @@ int main(int argc, char** argv)
             options.terminal = *kind;
         } else if (option == "--rate" && i + 1 < argc) {
             options.rate = static_cast<std::size_t>(std::atol(argv[++i]));
+        } else if (option == "--delay" && i + 1 < argc) {
+            options.delay_ms = std::atoi(argv[++i]);
+        } else if (option == "--link-rate" && i + 1 < argc) {
+            link.rate = std::atof(argv[++i]);
+            link_given = true;
+        } else if (option == "--link-delay" && i + 1 < argc) {
+            link.delay_ms = std::atof(argv[++i]);
+            link_given = true;
         } else if (option == "--reference" && i + 1 < argc) {
             reference_program = argv[++i];
         } else if (option == "--label" && i + 1 < argc) {
@@ -77,8 +97,9 @@ int main(int argc, char** argv)
     for (; i < argc; ++i) options.command.push_back(argv[i]);
     if (options.command.empty()) {
         std::fprintf(stderr,
-                     "usage: zyke_link_trial [--rate BYTES_PER_SECOND] [--silent] [--terminal KIND] "
-                     "[--reference ZYKEAPP] [--label TEXT] -- COMMAND [ARGUMENT...]\n");
+                     "usage: zyke_link_trial [--rate BYTES_PER_SECOND] [--delay MS] [--silent] "
+                     "[--terminal KIND] [--reference ZYKEAPP] [--label TEXT] [--link-rate BYTES_PER_SECOND] "
+                     "[--link-delay MS] -- COMMAND [ARGUMENT...]\n");
         return 2;
     }
     TemporaryDirectory directory;
@@ -90,6 +111,7 @@ int main(int argc, char** argv)
         LinkOptions local = options;
         local.command = {reference_program};
         local.rate = 0;
+        local.delay_ms = 0;
         local.answers = true;
         local.terminal.reset();  // the PC's own colours, as libvterm shows 24-bit colour
         reference = run_fade_trial(local);
@@ -99,10 +121,12 @@ int main(int argc, char** argv)
         }
     }
     const FadeTrial trial = run_fade_trial(options);
-    std::printf("%s%s%s%s:\n", label.c_str(),
-                options.rate != 0 ? (", relay at " + std::to_string(options.rate) + " B/s").c_str() : "",
-                options.answers ? "" : ", terminal never answers",
-                options.terminal ? (", terminal plays " + std::string(options.terminal->name)).c_str() : "");
+    std::printf(
+        "%s%s%s%s%s:\n", label.c_str(),
+        options.rate != 0 ? (", relay at " + std::to_string(options.rate) + " B/s").c_str() : "",
+        options.delay_ms != 0 ? (", " + std::to_string(options.delay_ms) + " ms each way").c_str() : "",
+        options.answers ? "" : ", terminal never answers",
+        options.terminal ? (", terminal plays " + std::string(options.terminal->name)).c_str() : "");
     if (!trial.error.empty()) {
         std::printf("  FAILED: %s\n", trial.error.c_str());
         const std::string errors = [&] {
@@ -118,11 +142,15 @@ int main(int argc, char** argv)
         std::printf("  standard error of the command: %s\n", errors.c_str());
         return 1;
     }
+    if (!link_given) {
+        link.rate = static_cast<double>(options.rate);
+        link.delay_ms = options.delay_ms;
+    }
     bool all_exact = true;
     const bool compared = !reference_program.empty();
-    print_change("intro -> form", trial.intro_to_form, compared ? &reference.intro_to_form : nullptr,
+    print_change("intro -> form", trial.intro_to_form, compared ? &reference.intro_to_form : nullptr, link,
                  all_exact);
-    print_change("form -> upload", trial.form_to_upload, compared ? &reference.form_to_upload : nullptr,
+    print_change("form -> upload", trial.form_to_upload, compared ? &reference.form_to_upload : nullptr, link,
                  all_exact);
     std::printf("  the terminal answered %zu bytes; the run ended with %s\n", trial.answer_bytes,
                 describe(trial.end).c_str());

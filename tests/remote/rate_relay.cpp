@@ -4,9 +4,13 @@
 //
 // Listens on 127.0.0.1 (a free port, printed on standard output and written to FILE), and joins
 // each connection to 127.0.0.1:PORT. What the server sends is read at once and held, as a
-// network path with deep buffers holds it, and handed to the client at the rate (0: as it comes);
-// the client's bytes go to the server at once. Both directions are delayed by MS. One process a
-// connection; the relay runs until it is killed (SIGTERM), and its connections end with it.
+// network path with deep buffers holds it, and goes through a line of the rate (0: no limit) one
+// byte after another, as a serial line or a bottleneck router sends it: a byte leaves the line
+// when the bytes before it have and its own time at the rate has passed, so no burst, however
+// small, goes faster than the rate, and a line left idle saves up no credit. Every byte then
+// takes MS more to arrive, in both directions (the client's bytes are not rate-limited). One
+// process a connection; the relay runs until it is killed (SIGTERM), and its connections end
+// with it.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -27,6 +31,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -35,9 +40,12 @@ using Clock = std::chrono::steady_clock;
 // Beyond this much held, the server's side is left unread, so TCP pushes back on it.
 constexpr std::size_t held_at_most = 16 << 20;
 
+// What was read at once, and when its first and last bytes leave the rate's line.
 struct Chunk {
-    Clock::time_point due;
+    Clock::time_point start;
+    Clock::time_point end;
     std::string bytes;
+    std::size_t written = 0;
 };
 
 // One direction of a connection: read from `from`, held, written to `to`.
@@ -48,8 +56,7 @@ struct Direction {
     Clock::duration delay{};
     std::deque<Chunk> held;
     std::size_t held_bytes = 0;
-    double credit = 0;
-    Clock::time_point credit_time = Clock::now();
+    Clock::time_point line_free = Clock::now();  // when the line has sent everything held
     bool from_closed = false;
 
     bool wants_input() const
@@ -66,33 +73,46 @@ struct Direction {
             from_closed = true;
             return true;
         }
-        held.push_back(Chunk{Clock::now() + delay, std::string(buffer, static_cast<std::size_t>(got))});
+        const Clock::time_point now = Clock::now();
+        Chunk chunk;
+        chunk.start = std::max(now, line_free);
+        chunk.end = chunk.start;
+        if (rate != 0) {
+            chunk.end += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(static_cast<double>(got) / rate));
+        }
+        line_free = chunk.end;
+        chunk.bytes.assign(buffer, static_cast<std::size_t>(got));
+        held.push_back(std::move(chunk));
         held_bytes += static_cast<std::size_t>(got);
         return true;
     }
-    // Writes what is due and what the rate allows; false when the other side is gone.
+    // How many of the chunk's bytes have arrived at the far end by `now`.
+    std::size_t arrived(const Chunk& chunk, Clock::time_point now) const
+    {
+        const Clock::time_point left_line = now - delay;
+        if (left_line >= chunk.end) return chunk.bytes.size();
+        if (left_line < chunk.start) return 0;
+        const double share = std::chrono::duration<double>(left_line - chunk.start).count() /
+                             std::chrono::duration<double>(chunk.end - chunk.start).count();
+        return static_cast<std::size_t>(share * static_cast<double>(chunk.bytes.size()));
+    }
+    // Writes what has arrived; false when the other side is gone.
     bool write_due(Clock::time_point now)
     {
-        if (rate != 0) {
-            credit += std::chrono::duration<double>(now - credit_time).count() * rate;
-            credit = std::min(credit, std::max(rate / 250.0, 1500.0));  // 4 ms of idle credit
-            credit_time = now;
-        }
-        while (!held.empty() && held.front().due <= now) {
-            std::string& bytes = held.front().bytes;
-            std::size_t count = bytes.size();
-            if (rate != 0) count = std::min(count, static_cast<std::size_t>(credit));
-            if (count == 0) return true;
-            const ssize_t written = write(to, bytes.data(), count);
+        while (!held.empty()) {
+            Chunk& chunk = held.front();
+            const std::size_t due = arrived(chunk, now);
+            if (due <= chunk.written) return true;
+            const ssize_t written = write(to, chunk.bytes.data() + chunk.written, due - chunk.written);
             if (written < 0 && (errno == EINTR || errno == EAGAIN)) return true;
             if (written <= 0) return false;
-            const std::size_t sent = static_cast<std::size_t>(written);
-            if (rate != 0) credit -= static_cast<double>(sent);
-            held_bytes -= sent;
-            bytes.erase(0, sent);
-            if (bytes.empty()) held.pop_front();
+            chunk.written += static_cast<std::size_t>(written);
+            held_bytes -= static_cast<std::size_t>(written);
+            if (chunk.written < chunk.bytes.size()) return true;
+            held.pop_front();
         }
-        if (from_closed && held.empty()) shutdown(to, SHUT_WR);
+        if (from_closed) shutdown(to, SHUT_WR);
         return true;
     }
     bool done() const

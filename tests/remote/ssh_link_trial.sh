@@ -1,9 +1,11 @@
 #!/bin/bash
 # The program tried as a remote applicant tries it: over a real sshd on loopback, behind a relay
-# that carries the server's bytes at a set rate and holds the rest as a network path does, into
-# a 24-bit colour libvterm terminal of 80x50. For each link it prints both changes of screen
-# timed from the key to the next screen settled, over 64/70 s, the bytes that crossed, and
-# whether the far terminal ended up with exactly what a local run shows.
+# that carries the server's bytes one after another at a set rate, holds the rest as a network
+# path does and delays every byte each way, into a 24-bit colour libvterm terminal of 80x50. For
+# each link it prints both changes of screen timed from the key to the next screen settled, over
+# 64/70 s and over the link's limit (64/70 s, a round trip, the next screen's bytes at the rate),
+# the bytes that crossed, and whether the far terminal ended up with exactly what a local run
+# shows.
 #
 #   tests/remote/ssh_link_trial.sh [BUILD_DIR]     (default: build/bench, else build/debug)
 #
@@ -17,8 +19,10 @@
 #   tmux-far   zykeapp inside tmux on the server's side (tmux answers the terminal's queries)
 #   tmux-near  ssh inside tmux on the applicant's side
 #   silent     a terminal that never answers
-# DELAY delays both directions by that many milliseconds (default 0: loopback's own).
-# The plain and palette runs go at every rate, the tmux and silent runs at the middle one. It
+# DELAYS the relay's delays each way in milliseconds (default "0 25 75 150": round trips of
+# loopback's own, 50, 150 and 300 ms).
+# The plain and palette runs go at every rate and delay, the tmux and silent runs at the middle
+# rate and the first delay. It
 # starts its own sshd (sshd_up.sh) and stops everything it started when it ends. Exit status 0
 # when every run came out exact (and, for the palette runs, gave the terminal's colours back).
 set -uo pipefail
@@ -34,6 +38,7 @@ build=$(cd "$build" && pwd)
 zykeapp=${ZYKEAPP:-$build/src/zykeapp}
 rates=${RATES:-0 131072 32768}
 trials=${TRIALS:-plain palette tmux-far tmux-near silent}
+delays=${DELAYS:-0 25 75 150}
 relay=$build/tests/zyke_rate_relay
 driver=$build/tests/zyke_link_trial
 for program in "$zykeapp" "$relay" "$driver"; do
@@ -65,7 +70,9 @@ CONFIG
 start_relay() {
     [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null && wait "$relay_pid" 2>/dev/null
     rm -f "$work/relay.port"
-    "$relay" --to "$SSHD_PORT" --rate "$1" --delay "${DELAY:-0}" --port-file "$work/relay.port" >/dev/null &
+    relay_rate=$1
+    relay_delay=$2
+    "$relay" --to "$SSHD_PORT" --rate "$1" --delay "$2" --port-file "$work/relay.port" >/dev/null &
     relay_pid=$!
     for _ in $(seq 1 100); do [ -s "$work/relay.port" ] && break; sleep 0.02; done
     relay_port=$(cat "$work/relay.port")
@@ -75,38 +82,41 @@ status=0
 run() {  # label, driver options..., -- command...
     local label=$1
     shift
-    "$driver" --reference "$zykeapp" --label "$label" "$@" || status=1
+    "$driver" --reference "$zykeapp" --label "$label" --link-rate "$relay_rate" --link-delay "$relay_delay" \
+        "$@" || status=1
     tmux -L "$tmux_socket" kill-server 2>/dev/null
 }
 
 remote_app="cd $work/applications && exec $zykeapp"
 remote_tmux="exec tmux -L $tmux_socket -f $work/tmux.conf new-session -x 80 -y 50 '$remote_app'"
 rate_name() {
-    if [ "$1" = 0 ]; then echo -n "full speed"; else echo -n "$1 B/s"; fi
-    if [ "${DELAY:-0}" != 0 ]; then echo -n ", ${DELAY} ms each way"; fi
+    if [ "$relay_rate" = 0 ]; then echo -n "full speed"; else echo -n "$relay_rate B/s"; fi
+    if [ "$relay_delay" != 0 ]; then echo -n ", $relay_delay ms each way"; fi
 }
 ssh_to() { echo ssh -F "$SSH_CONFIG" -p "$relay_port" -tt zyke-trial; }
 
-for rate in $rates; do
-    start_relay "$rate"
-    case " $trials " in *" plain "*)
-        run "ssh at $(rate_name "$rate")" -- $(ssh_to) "$remote_app" ;;
-    esac
-    case " $trials " in *" palette "*)
-        run "ssh at $(rate_name "$rate")" --terminal xterm -- $(ssh_to) "$remote_app" ;;
-    esac
+for delay in $delays; do
+    for rate in $rates; do
+        start_relay "$rate" "$delay"
+        case " $trials " in *" plain "*)
+            run "ssh at $(rate_name)" -- $(ssh_to) "$remote_app" ;;
+        esac
+        case " $trials " in *" palette "*)
+            run "ssh at $(rate_name)" --terminal xterm -- $(ssh_to) "$remote_app" ;;
+        esac
+    done
 done
 
 middle=$(echo "$rates" | awk '{ print $(int((NF + 1) / 2)) }')
-start_relay "$middle"
+start_relay "$middle" "$(echo "$delays" | awk '{ print $1 }')"
 case " $trials " in *" tmux-far "*)
-    run "ssh at $(rate_name "$middle"), zykeapp inside tmux on the server" -- $(ssh_to) "$remote_tmux" ;;
+    run "ssh at $(rate_name), zykeapp inside tmux on the server" -- $(ssh_to) "$remote_tmux" ;;
 esac
 case " $trials " in *" tmux-near "*)
-    run "ssh at $(rate_name "$middle") inside tmux on the applicant's side" -- \
+    run "ssh at $(rate_name) inside tmux on the applicant's side" -- \
         tmux -L "$tmux_socket" -f "$work/tmux.conf" new-session -x 80 -y 50 "$(ssh_to) '$remote_app'" ;;
 esac
 case " $trials " in *" silent "*)
-    run "ssh at $(rate_name "$middle")" --silent -- $(ssh_to) "$remote_app" ;;
+    run "ssh at $(rate_name)" --silent -- $(ssh_to) "$remote_app" ;;
 esac
 exit $status

@@ -40,6 +40,17 @@ bool upload_waits(const VtermScreen& s)
     return text_at(s, 29, 5, 22) == "That Was The Hard Part" && cursor_at(s, 1, 1);
 }
 
+// The next screen's own bytes: from the start of the update that clears the terminal for it (a
+// change of mode), to the end of what came. Every frame of the fade before it is left out.
+std::size_t next_screen_bytes(const std::string& delivered, std::size_t from)
+{
+    const std::size_t erase = delivered.rfind("\x1b[2J");
+    if (erase == std::string::npos || erase < from) return 0;
+    std::size_t start = delivered.rfind("\x1b[?2026h", erase);
+    if (start == std::string::npos || start < from) start = erase;
+    return delivered.size() - start;
+}
+
 // Sends the key 0.5 ms after one of the program's frame starts, then waits for the next screen
 // and for the link to go quiet. The cell at (x, y) is a bright one of the screen that fades: each
 // new level of its foreground is a frame of the fade that reached the terminal.
@@ -51,7 +62,6 @@ ScreenChange time_screen_change(LinkSession& link, std::string_view key,
     const auto frames_so_far = (Clock::now() - link.first_read()) / frame + 1;
     std::this_thread::sleep_until(link.first_read() + frames_so_far * frame + 500us);
     const std::size_t delivered_before = link.bytes_delivered();
-    const std::size_t reads_before = link.reads().size();
     const Clock::time_point sent = Clock::now();
     link.send(key);
     const auto level_at = [&] {
@@ -73,13 +83,7 @@ ScreenChange time_screen_change(LinkSession& link, std::string_view key,
     link.settle(300ms, 180s);
     change.seconds = std::chrono::duration<double>(link.last_delivery() - sent).count();
     change.bytes = link.bytes_delivered() - delivered_before;
-    const std::vector<LinkSession::Read>& reads = link.reads();
-    if (reads.size() > reads_before) {
-        const Clock::time_point burst = reads.back().time - 3ms;
-        for (std::size_t i = reads.size(); i > reads_before && reads[i - 1].time >= burst; --i) {
-            change.screen_bytes += reads[i - 1].bytes;
-        }
-    }
+    change.screen_bytes = next_screen_bytes(link.delivered(), delivered_before);
     change.cells = whole_screen_cells(link.screen());
     change.shown = change.shown && next_screen(link.screen());
     return change;

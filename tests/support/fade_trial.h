@@ -17,7 +17,7 @@ inline constexpr double fade_seconds = 64.0 / 70.0;
 struct ScreenChange {
     double seconds = 0;              // the key -> the next screen settled
     std::size_t bytes = 0;           // what reached the terminal from the key to then
-    std::size_t screen_bytes = 0;    // the program's last burst of output: the next screen itself
+    std::size_t screen_bytes = 0;    // the next screen's own update and what followed it
     bool shown = false;              // the next screen came, with the cursor where it waits
     int frames_seen = 0;             // levels of the fading screen shown (63 when every frame is)
     std::vector<std::string> cells;  // the settled screen: every cell's text and colours, the cursor

@@ -89,7 +89,6 @@ LinkSession::LinkSession(LinkOptions options) : options_(std::move(options))
         _exit(127);
     }
     close(slave);
-    credit_time_ = Clock::now();
 }
 
 LinkSession::~LinkSession()
@@ -120,20 +119,36 @@ void LinkSession::read_program_side()
         read_total_ += static_cast<std::size_t>(got);
         reads_.push_back(Read{now, static_cast<std::size_t>(got)});
         queue_.append(buffer, static_cast<std::size_t>(got));
+        Piece piece{std::max(now, line_free_), {}, static_cast<std::size_t>(got), 0};
+        piece.end = piece.start;
+        if (options_.rate != 0) {
+            piece.end += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(static_cast<double>(got) / static_cast<double>(options_.rate)));
+        }
+        line_free_ = piece.end;
+        pieces_.push_back(piece);
     }
 }
 
 void LinkSession::deliver(Clock::time_point now)
 {
-    std::size_t count = queue_.size() - queue_start_;
-    if (options_.rate != 0) {
-        // A link of `rate` bytes a second, with credit for at most 4 ms of idle time.
-        const double rate = static_cast<double>(options_.rate);
-        credit_ += std::chrono::duration<double>(now - credit_time_).count() * rate;
-        credit_ = std::min(credit_, std::max(rate / 250.0, 256.0));
-        credit_time_ = now;
-        count = std::min(count, static_cast<std::size_t>(credit_));
-        credit_ -= static_cast<double>(count);
+    // What has left the rate's line a delay ago has reached the terminal.
+    const Clock::time_point left_line = now - std::chrono::milliseconds(options_.delay_ms);
+    std::size_t count = 0;
+    while (!pieces_.empty()) {
+        Piece& piece = pieces_.front();
+        std::size_t due = piece.bytes;
+        if (left_line < piece.start) {
+            due = 0;
+        } else if (left_line < piece.end) {
+            const double share = std::chrono::duration<double>(left_line - piece.start).count() /
+                                 std::chrono::duration<double>(piece.end - piece.start).count();
+            due = static_cast<std::size_t>(share * static_cast<double>(piece.bytes));
+        }
+        count += due - piece.handed;
+        piece.handed = due;
+        if (due < piece.bytes) break;
+        pieces_.pop_front();
     }
     if (count == 0) return;
     const std::string_view piece(queue_.data() + queue_start_, count);
@@ -163,8 +178,9 @@ std::size_t LinkSession::pump(std::chrono::milliseconds wait)
         deliver(now);
         screen_->send_due_answers();
         send_answers();
+        send_due(now);
         if (now >= deadline) break;
-        const bool holding = queue_start_ < queue_.size();
+        const bool holding = queue_start_ < queue_.size() || !to_program_.empty();
         auto pause = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
         if (holding) pause = std::min<std::chrono::nanoseconds>(pause, 500us);
         const timespec timeout{0, static_cast<long>(pause.count())};
@@ -192,7 +208,7 @@ bool LinkSession::settle(std::chrono::milliseconds quiet, std::chrono::milliseco
     const Clock::time_point deadline = Clock::now() + timeout;
     Clock::time_point last = Clock::now();
     while (Clock::now() < deadline) {
-        if (pump(2ms) > 0 || queue_start_ < queue_.size()) {
+        if (pump(2ms) > 0 || queue_start_ < queue_.size() || !to_program_.empty()) {
             last = Clock::now();
         } else if (Clock::now() - last >= quiet) {
             return true;
@@ -202,6 +218,25 @@ bool LinkSession::settle(std::chrono::milliseconds quiet, std::chrono::milliseco
 }
 
 void LinkSession::send(std::string_view bytes)
+{
+    if (options_.delay_ms == 0 && to_program_.empty()) {
+        write_now(bytes);
+        return;
+    }
+    to_program_.push_back(
+        Due{Clock::now() + std::chrono::milliseconds(options_.delay_ms), std::string(bytes)});
+}
+
+void LinkSession::send_due(Clock::time_point now)
+{
+    while (!to_program_.empty() && to_program_.front().time <= now) {
+        const std::string bytes = std::move(to_program_.front().bytes);
+        to_program_.pop_front();
+        write_now(bytes);
+    }
+}
+
+void LinkSession::write_now(std::string_view bytes)
 {
     while (!bytes.empty() && master_ >= 0 && !program_side_closed_) {
         const ssize_t written = write(master_, bytes.data(), bytes.size());

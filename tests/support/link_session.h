@@ -3,8 +3,9 @@
 // A program seen through a link, as a remote applicant sees it. The program runs on a
 // pseudo-terminal of its own; a relay reads the program's side at once and holds what it read,
 // as sshd does with its channel window and the network with its buffers, and hands it to a far
-// terminal (libvterm) no faster than the link's rate. The terminal's answers to queries (DSR and
-// the like) travel back at once, or never, for a terminal that does not answer.
+// terminal (libvterm) no faster than the link's rate, each byte a delay later. The terminal's
+// answers to queries (DSR and the like) travel back after the same delay, or never, for a
+// terminal that does not answer.
 //
 // The command can be the program itself (the link is then the relay alone) or a client such as
 // `ssh -tt` (the link is then whatever lies behind it, and the relay's rate is usually 0).
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,8 +39,13 @@ struct LinkOptions {
     std::string standard_error_file = "/dev/null";
     int rows = 50;
     int columns = 80;
-    std::size_t rate = 0;  // bytes a second from the program to the terminal; 0: as they come
-    bool answers = true;   // false: the terminal never answers (its answers are dropped)
+    // Bytes a second from the program to the terminal (0: as they come): they go one after
+    // another, as over a serial line or a bottleneck, so that no burst is faster than the rate.
+    std::size_t rate = 0;
+    // Milliseconds that every byte takes to cross, each way: the program's output to the
+    // terminal, the terminal's answers and the keys typed on it to the program.
+    int delay_ms = 0;
+    bool answers = true;  // false: the terminal never answers (its answers are dropped)
     // The terminal it plays (support/terminal_kinds.h); none: libvterm as it is.
     std::optional<TerminalKind> terminal;
 };
@@ -130,6 +137,8 @@ private:
     void read_program_side();
     void deliver(Clock::time_point now);
     void send_answers();
+    void send_due(Clock::time_point now);
+    void write_now(std::string_view bytes);
 
     LinkOptions options_;
     std::unique_ptr<VtermScreen> screen_;
@@ -142,9 +151,23 @@ private:
 
     std::string queue_;  // read from the program, not yet handed to the terminal
     std::size_t queue_start_ = 0;
-    double credit_ = 0;  // bytes the link may carry now
-    Clock::time_point credit_time_{};
-    std::string answers_;  // from the terminal, not yet written to the program's side
+    // The times at which pieces of the queue leave the rate's line: from `start` to `end`, in
+    // proportion, for `bytes` bytes (the first `handed` of them handed to the terminal).
+    struct Piece {
+        Clock::time_point start;
+        Clock::time_point end;
+        std::size_t bytes;
+        std::size_t handed;
+    };
+    std::deque<Piece> pieces_;
+    Clock::time_point line_free_{};  // when the rate's line has sent all it holds
+    std::string answers_;            // from the terminal, not yet written to the program's side
+    // What goes to the program's side once the delay is over.
+    struct Due {
+        Clock::time_point time;
+        std::string bytes;
+    };
+    std::deque<Due> to_program_;
 
     std::size_t read_total_ = 0;
     std::size_t delivered_total_ = 0;

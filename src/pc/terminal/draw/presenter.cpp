@@ -351,35 +351,90 @@ std::uint32_t text_colour_rgb(int colour)
            static_cast<std::uint32_t>(dac_component_to_8bit(entry[1])) << 8 | dac_component_to_8bit(entry[2]);
 }
 
-// Sets the terminal's entries that differ from want, each in a sequence of its own; false when
-// the buffer ran out (the rest go with the next update).
-bool set_palette(Update& update, const std::uint32_t* want)
+// Sets the entries of which that the terminal does not hold as want, in as few sequences as it
+// takes; false when the buffer ran out (they go with the next update).
+bool set_palette(Update& update, std::uint16_t which, const std::uint32_t* want)
 {
     TerminalShown& shown = update.shown;
+    std::uint16_t changed = 0;
     for (int index = 0; index < 16; ++index) {
-        if (shown.palette_known && shown.palette[index] == want[index]) continue;
-        char set[palette_set_max];
-        const std::size_t length = palette_set(
-            shown.palette_form, index, static_cast<std::uint8_t>(want[index] >> 16),
-            static_cast<std::uint8_t>(want[index] >> 8), static_cast<std::uint8_t>(want[index]), set);
-        if (!begin_update(update) || !update.room_for(length)) return false;
-        std::memcpy(update.out + update.length, set, length);
-        update.length += length;
+        const auto bit = static_cast<std::uint16_t>(1u << index);
+        if ((which & bit) == 0) continue;
+        if ((shown.palette_known & bit) != 0 && shown.palette[index] == want[index]) continue;
+        changed |= bit;
+    }
+    if (changed == 0) return true;
+    char sets[palette_sets_max];
+    const std::size_t length = palette_sets(shown.palette_form, shown.palette_pairs, changed, want, sets);
+    if (!begin_update(update) || !update.room_for(length)) return false;
+    std::memcpy(update.out + update.length, sets, length);
+    update.length += length;
+    for (int index = 0; index < 16; ++index) {
+        if ((changed & (1u << index)) == 0) continue;
         shown.palette[index] = want[index];
         ++shown.palette_sets;
     }
-    shown.palette_known = true;
+    shown.palette_known |= changed;
     return true;
 }
 
-// Before a full redraw the entries are dark, as a fade leaves them (one a slow link cut short is
-// finished here), and entries not known are set black before any cell shows them: the new
-// screen then appears at once when its entries are set after it.
-bool darken_palette(Update& update)
+std::uint16_t entry_bit(std::uint32_t entry)
 {
-    if (update.shown.palette_known && !update.full) return true;
-    static constexpr std::uint32_t black[16] = {};
-    return set_palette(update, black);
+    return static_cast<std::uint16_t>(1u << (entry & 0x0F));
+}
+
+// The entries that the window's cells of cell memory show: a background always, a foreground
+// where the glyph has ink, and the cursor's cell's foreground (many terminals draw the cursor in
+// it).
+std::uint16_t entries_in_window(const TerminalShown& shown, int columns, int cursor_row, int cursor_column)
+{
+    std::uint16_t entries = 0;
+    for (int row = 0; row < shown.window_rows; ++row) {
+        const std::uint8_t* cell = pc_cell_memory + 2 * (static_cast<std::size_t>(shown.window_top + row) *
+                                                             static_cast<std::size_t>(columns) +
+                                                         static_cast<std::size_t>(shown.window_left));
+        for (int column = 0; column < shown.window_columns; ++column, cell += 2) {
+            const std::uint8_t attribute = cell[1];
+            entries |= entry_bit((attribute >> 4) & 0x07);
+            const std::uint8_t glyph = drawn_glyph(cell[0], shown.encoding);
+            if (glyph != ' ' && glyph != 0xFF) entries |= entry_bit(attribute);
+        }
+    }
+    const int row = cursor_row - shown.window_top;
+    const int column = cursor_column - shown.window_left;
+    if (row >= 0 && row < shown.window_rows && column >= 0 && column < shown.window_columns) {
+        const std::size_t at = 2 * (static_cast<std::size_t>(cursor_row) * static_cast<std::size_t>(columns) +
+                                    static_cast<std::size_t>(cursor_column));
+        entries |= entry_bit(pc_cell_memory[at + 1]);
+    }
+    return entries;
+}
+
+// What the terminal shows on the palette depth once the update is out: the window's entries, the
+// border's black beyond the window (the full redraw's erase), the notice's black and grey.
+std::uint16_t entries_shown(const TerminalShown& shown, int columns, int terminal_rows, int terminal_columns,
+                            int cursor_row, int cursor_column)
+{
+    std::uint16_t entries = entries_in_window(shown, columns, cursor_row, cursor_column);
+    const std::uint32_t black = terminal_colour(0, 0, 0, ColourDepth::palette);
+    if (terminal_rows > shown.window_rows || terminal_columns > shown.window_columns)
+        entries |= entry_bit(black);
+    if (shown.notice) {
+        entries |= entry_bit(black);
+        entries |= entry_bit(terminal_colour(170, 170, 170, ColourDepth::palette));
+    }
+    return entries;
+}
+
+// Before the cells: on a full redraw the entries the new screen shows go black (presenter.h);
+// otherwise the entries that no cell showed until now take their colours at once.
+bool prepare_palette(Update& update, std::uint16_t shown_after, const std::uint32_t* want)
+{
+    if (update.full) {
+        static constexpr std::uint32_t black[16] = {};
+        return set_palette(update, shown_after, black);
+    }
+    return set_palette(update, static_cast<std::uint16_t>(shown_after & ~update.shown.palette_shown), want);
 }
 
 }  // namespace
@@ -406,7 +461,9 @@ void presenter_reset(TerminalShown& shown, std::uint16_t terminal_rows, std::uin
     shown.cursor_mode_changes = 0;
     shown.cursor_placed = false;
     shown.palette_form = PaletteForm::osc4;
-    shown.palette_known = false;
+    shown.palette_pairs = 1;
+    shown.palette_known = 0;
+    shown.palette_shown = 0;
     shown.avoid_pure_white = false;
     presenter_resize(shown, terminal_rows, terminal_columns);
 }
@@ -430,14 +487,15 @@ void presenter_invalidate(TerminalShown& shown)
     shown.valid = false;
 }
 
-void presenter_set_palette_form(TerminalShown& shown, PaletteForm form)
+void presenter_set_palette_form(TerminalShown& shown, PaletteForm form, int pairs)
 {
     shown.palette_form = form;
+    shown.palette_pairs = static_cast<std::uint8_t>(std::clamp(pairs, 1, 16));
 }
 
 void presenter_forget_palette(TerminalShown& shown)
 {
-    shown.palette_known = false;
+    shown.palette_known = 0;
 }
 
 void presenter_set_avoid_pure_white(TerminalShown& shown, bool avoid)
@@ -525,7 +583,13 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
             colours[colour] = 0xFFFFFE;
     }
 
-    bool complete = depth != ColourDepth::palette || darken_palette(update);
+    // A full redraw's erase leaves no cell of the old screen.
+    if (update.full) shown.palette_shown = 0;
+    const std::uint16_t palette_after =
+        depth == ColourDepth::palette
+            ? entries_shown(shown, columns, terminal_rows, terminal_columns, cursor_row, cursor_column)
+            : 0;
+    bool complete = depth != ColourDepth::palette || prepare_palette(update, palette_after, entries);
     complete = complete && draw_surround(update, notice);
     for (int row = 0; row < window_rows && complete; ++row) {
         ShownCell want[256];
@@ -539,7 +603,11 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
         }
         complete = update_row(update, row, want);
     }
-    if (complete && depth == ColourDepth::palette) set_palette(update, entries);
+    if (depth == ColourDepth::palette) {
+        // The cells drawn show their entries, whether or not the whole update fitted.
+        shown.palette_shown |= palette_after;
+        if (complete && set_palette(update, palette_after, entries)) shown.palette_shown = palette_after;
+    }
 
     // A cursor that asks for no window may be outside it: it waits on the window's corner then.
     const int final_row =

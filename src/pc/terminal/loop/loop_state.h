@@ -46,6 +46,13 @@ struct TerminalLoop {
     std::size_t key_count;
 
     Pacing pacing;
+    std::uint64_t output_total;  // every byte the update has held over the run, for pacing
+    // The brightest component of the text colours' DAC entries at the last look, and when it last
+    // fell: a fade under way, whose frames left are that many.
+    std::uint8_t dac_level;
+    std::int64_t dac_dimmed_ns;
+    // What the terminal showed before a frame that was made and then not sent.
+    TerminalShown shown_before;
     ResizeSettle resize;  // the redraw after resizes in quick succession waits for the size to hold
     bool output_held;     // output added is not sent until the hold ends
     // The colours taken over; the depth found at start, to which the palette path goes back (for
@@ -85,7 +92,9 @@ extern TerminalLoop terminal;
 // ends as at a hang-up.
 void terminal_lose_line();
 // Makes an update from the display and starts sending it; with_query adds pacing's question.
-void terminal_make_update(bool with_query);
+// With fade_left_ns 0 or more, a frame that would not reach the terminal within that time at the
+// link's rate is not sent: its difference goes with the next update.
+void terminal_make_update(bool with_query, std::int64_t fade_left_ns = -1);
 // What is not yet sent of the update goes no further than the end of the sequence or character
 // under way; an update not yet begun is dropped whole.
 void terminal_cut_update();

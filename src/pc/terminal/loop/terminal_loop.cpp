@@ -19,6 +19,7 @@
 #include "pc/terminal/loop/loop_trace.h"
 #include "pc/terminal/probe/charset_probe.h"
 #include "pc/terminal/probe/colour_takeover.h"
+#include "pc/trace/run_end.h"
 #include "pc/trace/trace.h"
 
 TerminalLoop terminal;
@@ -26,6 +27,7 @@ TerminalLoop terminal;
 void terminal_lose_line()
 {
     trace_note("end: the line went away (end of file, an error or a hang-up)");
+    run_end_name(RunEnd::line_closed);
     terminal.lost = true;
     terminal.update_length = terminal.update_sent = 0;
     pc_signal_os_break();
@@ -43,11 +45,28 @@ void append_output(const char* bytes, std::size_t length)
     std::memcpy(terminal.update + terminal.update_length, bytes, length);
     length = line_escape_in_place(terminal.update + terminal.update_length, length);
     terminal.update_length += length;
+    terminal.output_total += length;
+}
+
+// The frame just made would be late: what the terminal shows stays as it was, and the cells and
+// colours of this frame go with the next update.
+bool drop_late_frame(bool query, std::int64_t fade_left_ns)
+{
+    if (fade_left_ns < 0 || terminal.update_length == 0) return false;
+    const std::size_t bytes = terminal.update_length + (query ? sizeof pacing_query - 1 : 0);
+    if (pacing_frame_fits(terminal.pacing, bytes, fade_left_ns)) return false;
+    if (trace_on()) {
+        trace_note("frame not sent: %zu bytes would reach the terminal after the fade's %.0f ms left", bytes,
+                   static_cast<double>(fade_left_ns) / 1e6);
+    }
+    terminal.shown = terminal.shown_before;
+    terminal.update_length = 0;
+    return true;
 }
 
 }  // namespace
 
-void terminal_make_update(bool with_query)
+void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
 {
     terminal.update_sent = 0;
     terminal.output_progress_ns = monotonic_now_ns();
@@ -57,10 +76,13 @@ void terminal_make_update(bool with_query)
     const bool same_screen = terminal.shown.valid && terminal.shown.mode_changes == pc_display.mode_changes &&
                              terminal.shown.depth == terminal.depth;
     const std::uint32_t sets_before = terminal.shown.palette_sets;
+    if (fade_left_ns >= 0) terminal.shown_before = terminal.shown;
     terminal.update_length =
         present_display(terminal.shown, terminal.depth, terminal.encoding, terminal.update, room);
     terminal.update_length = line_escape_in_place(terminal.update, terminal.update_length);
     const bool query = terminal.update_length != 0 && with_query && pacing_sends_queries(terminal.pacing);
+    if (drop_late_frame(query, fade_left_ns)) return;
+    terminal.output_total += terminal.update_length;
     if (query) {
         if (terminal.depth == ColourDepth::palette && !terminal.palette_frame_timed && same_screen &&
             terminal.shown.palette_sets != sets_before) {
@@ -70,13 +92,17 @@ void terminal_make_update(bool with_query)
             terminal.palette_frame_queued_until_ns = 0;
         }
         append_output(pacing_query, sizeof pacing_query - 1);
-        pacing_query_sent(terminal.pacing, monotonic_now_ns());
+        pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output_total);
     }
     if (terminal.update_length != 0) {
         if (trace_on()) {
-            trace_note("frame sent: %zu bytes%s, %u answers outstanding, %u times held back before it",
-                       terminal.update_length, query ? " and a status query" : "",
-                       unsigned{terminal.pacing.outstanding}, terminal.frames_held);
+            trace_note(
+                "frame sent: %zu bytes%s, %u answers outstanding, %llu bytes in flight of the %llu the link "
+                "holds, %u times held back before it",
+                terminal.update_length, query ? " and a status query" : "",
+                unsigned{terminal.pacing.outstanding},
+                static_cast<unsigned long long>(pacing_in_flight(terminal.pacing)),
+                static_cast<unsigned long long>(pacing_link_holds(terminal.pacing)), terminal.frames_held);
         }
         terminal.held = TerminalLoop::Held::no;
         terminal.frames_held = 0;
@@ -185,6 +211,7 @@ std::size_t from_telnet(std::uint8_t* bytes, std::size_t length)
     std::size_t kept = 0;
     for (std::size_t i = 0; i < length; ++i) {
         if (bytes[i] == 0x03) {
+            run_end_name(RunEnd::break_key);
             pc_signal_break();
         } else {
             bytes[kept++] = bytes[i];
@@ -281,6 +308,9 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal_reset_parser();
     terminal.key_count = 0;
     pacing_reset(terminal.pacing);
+    terminal.output_total = 0;
+    terminal.dac_level = 0;
+    terminal.dac_dimmed_ns = 0;
     resize_settle_reset(terminal.resize);
     terminal.output_held = false;
     colour_takeover_reset(terminal.colours);
@@ -434,31 +464,67 @@ static void hold_frame(TerminalLoop::Held why)
             "frame held: the last update is still on its way, %zu bytes of it not yet taken by the line",
             terminal.update_length - terminal.update_sent);
     } else {
-        trace_note("frame held: %u status answers outstanding (pacing %s)",
-                   unsigned{terminal.pacing.outstanding},
-                   terminal.pacing.mode == PacingMode::probing ? "probing" : "on");
+        trace_note(
+            "frame held: %u status answers outstanding, %llu bytes in flight of the %llu the link holds "
+            "(pacing %s)",
+            unsigned{terminal.pacing.outstanding},
+            static_cast<unsigned long long>(pacing_in_flight(terminal.pacing)),
+            static_cast<unsigned long long>(pacing_link_holds(terminal.pacing)),
+            terminal.pacing.mode == PacingMode::probing ? "probing" : "on");
     }
 }
+
+namespace {
+
+constexpr std::int64_t frame_ns = 1'000'000'000 / pc_frames_per_second;
+
+// A fade dims every DAC component by one a frame, so the brightest component of the text
+// colours' entries is the number of frames until black. While the DAC fell within the last two
+// frames (the fade's last step changes nothing), the time that is left of the fade; -1 otherwise.
+std::int64_t fade_left_ns(std::int64_t now_ns)
+{
+    std::uint8_t level = 0;
+    for (const std::uint8_t entry : pc_attribute_palette) {
+        for (const std::uint8_t component : pc_dac[entry]) {
+            if (component > level) level = component;
+        }
+    }
+    if (level < terminal.dac_level) terminal.dac_dimmed_ns = now_ns;
+    const bool fading =
+        level < terminal.dac_level || (level == terminal.dac_level && terminal.dac_dimmed_ns != 0 &&
+                                       now_ns - terminal.dac_dimmed_ns < 2 * frame_ns);
+    terminal.dac_level = level;
+    return fading ? std::int64_t{level} * frame_ns : -1;
+}
+
+}  // namespace
 
 void terminal_present()
 {
     if (terminal.lost || pc_display.mode_changes == 0) return;  // the screen as found stays as it is
+    const std::int64_t now_ns = monotonic_now_ns();
+    const bool new_screen = !terminal.shown.valid || terminal.shown.mode_changes != pc_display.mode_changes;
+    std::int64_t fade_left = fade_left_ns(now_ns);
+    // Only a link whose rate is known makes a frame late; a new screen is never late.
+    if (new_screen || terminal.pacing.mode != PacingMode::on || pacing_delivery_rate(terminal.pacing) == 0)
+        fade_left = -1;
     terminal_send_update();
     if (terminal_update_pending()) {
         hold_frame(TerminalLoop::Held::on_its_way);
         return;
     }
-    if (resize_settle_holds(terminal.resize, monotonic_now_ns())) {
+    if (resize_settle_holds(terminal.resize, now_ns)) {
         hold_frame(TerminalLoop::Held::resizing);
         return;
     }
-    pacing_tick(terminal.pacing, monotonic_now_ns());
+    pacing_tick(terminal.pacing, now_ns);
     trace_pacing_mode();
-    if (!pacing_allows_update(terminal.pacing)) {
+    if (!pacing_allows_update(terminal.pacing, new_screen)) {
+        pacing_held(terminal.pacing);
         hold_frame(TerminalLoop::Held::answers);
         return;
     }
-    terminal_make_update(true);
+    terminal_make_update(true, fade_left);
 }
 
 void terminal_feed_keys()
