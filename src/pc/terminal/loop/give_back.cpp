@@ -1,10 +1,7 @@
 // Every end of the terminal's run: the give-back at the end of a run and before a suspend, the
 // return from a suspend, and the emergency give-back of a fatal signal. What the program took
-// over of the terminal (presenter_take_terminal, the colours and the cursor's shape of
-// colour_takeover.h) is written back here, and nothing the terminal says after it reaches the
-// shell.
-
-#include <unistd.h>
+// over of the terminal (the colours and the cursor's shape of colour_takeover.h) is written back
+// here, and nothing the terminal says after it reaches the shell.
 
 #include <csignal>
 #include <cstring>
@@ -107,7 +104,7 @@ void terminal_emergency_give_back()
                               terminal.encoding == GlyphEncoding::utf8);
         std::size_t sent = terminal.update_sent;
         while (sent < end) {
-            const ssize_t written = write(line_descriptor(), terminal.update + sent, end - sent);
+            const std::ptrdiff_t written = line_write(terminal.update + sent, end - sent);
             if (written <= 0) break;
             sent += static_cast<std::size_t>(written);
         }
@@ -172,7 +169,6 @@ void terminal_resume()
         terminal_lose_line();
         return;
     }
-    terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
     if (terminal.utf8_switched)
         terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1);
     // The colours were given back for the stop: the default colours and the cursor shape are set
