@@ -758,6 +758,46 @@ const laptopWindow = { width: 1366, height: 657 };
 const smallerWindow = { width: 900, height: 480 };
 const exactlyTheForm = (state) => state !== null && state.cols === 80 && state.rows.length === 50;
 
+// The page's script on the palette, once the session has ended (nothing reads the terminal's answers
+// then): a frame's entry sets, in both forms xterm.js reads, are one change of its colours; a
+// question that follows them is answered with the colours set; a form the script does not read is
+// still xterm.js's own. Each case: what is written, then the entries' colours and the answers.
+const paletteCases = [
+  {
+    written: '\x1b]4;1;#102030;2;rgb:ff/80/00;3;#aaabbbccc;4;rgb:f/0/8\x1b\\\x1b]4;2;?\x1b\\',
+    colours: { 1: '#102030', 2: '#ff8000', 3: '#aabbcc', 4: '#ff0088' },
+    answers: '\x1b]4;2;rgb:ffff/8080/0000\x1b\\',
+    changes: 1,
+  },
+  {
+    // rgb:R/G/B with channels of different widths is xterm.js's to take or leave.
+    written: '\x1b]4;5;#010203\x1b\\\x1b]4;6;rgb:ff/0/80\x1b\\\x1b]4;5;?\x1b\\',
+    colours: { 5: '#010203' },
+    answers: '\x1b]4;5;rgb:0101/0202/0303\x1b\\',
+    changes: 1,
+  },
+];
+
+async function checkPagePalette(page) {
+  for (const { written, colours, answers, changes } of paletteCases) {
+    const seen = await page.evaluate(async (written, indices) => {
+      const term = window.wetty_term;
+      const theme = term._core._themeService;
+      let changed = 0;
+      let answered = '';
+      const listeners = [theme.onChangeColors(() => (changed += 1)), term.onData((data) => (answered += data))];
+      await new Promise((resolve) => term.write(written, resolve));
+      listeners.forEach((listener) => listener.dispose());
+      return { changed, answered, colours: Object.fromEntries(indices.map((i) => [i, theme.colors.ansi[i].css])) };
+    }, written, Object.keys(colours).map(Number));
+    const wanted = { changed: changes, answered: answers, colours };
+    if (JSON.stringify(seen) !== JSON.stringify(wanted)) {
+      fail(`the page's palette after ${JSON.stringify(written)}: ${JSON.stringify(seen)}, not ${JSON.stringify(wanted)}`);
+    }
+  }
+  console.log(`the page's script applies a frame's palette sets at once, and the questions after them are answered`);
+}
+
 // Which of xterm.js's renderers paints the page: the DOM renderer draws into rows of elements,
 // WebGL into a canvas.
 const rendererName = (page) =>
@@ -838,6 +878,7 @@ async function run() {
     state = await waitForScreen(page, 'the credits after the session ended', (s) => creditsShown(s) && s.ended);
     await waitForDrawn(page, 'the credits, and nothing else, after the session ended', drawnScreen('credits'));
     if (!cursorAt(state, 1, 3)) fail(`the key was echoed: the cursor is at ${state.cursor}`);
+    if (options.url === undefined) await checkPagePalette(page);
     console.log(`credits shown until a key, then the page says "${state.message}"`);
 
     if (options['time-screens']) console.log(`renderer: ${await rendererName(page)}`);
