@@ -676,13 +676,12 @@ async function pressAndTime(page, cdp, k, name, texts, cursor) {
           b.baseY + b.cursorY - b.viewportY + 1 === cursor[1]
         );
       };
-      window.zykeChange = { key: null, settled: null, matches, bytes: 0, palettes: [] };
+      window.zykeChange = { key: null, settled: null, matches, text: '', palettes: [] };
       if (window.zykeHooked) return;
       window.zykeHooked = true;
-      const encoder = new TextEncoder();
       term.socket.on('data', (data) => {
         const change = window.zykeChange;
-        if (change.key !== null && change.settled === null) change.bytes += encoder.encode(data).length;
+        if (change.key !== null && change.settled === null) change.text += data;
       });
       const palette = () =>
         term._core?._themeService?.colors.ansi
@@ -716,9 +715,14 @@ async function pressAndTime(page, cdp, k, name, texts, cursor) {
     const change = await page.evaluate(() => ({ key: window.zykeChange.key, settled: window.zykeChange.settled }));
     if (change.settled !== null) {
       await sleep(600);
-      const { bytes, palettes } = await page.evaluate(() => window.zykeChange);
+      const { text, palettes } = await page.evaluate(() => window.zykeChange);
       const steps = palettes.filter((p, i) => i > 0 && p !== palettes[i - 1]).length;
-      timedChanges.push([name, (change.settled - change.key) / fadeMs, bytes, steps, palettes.length]);
+      // The next screen's own bytes: from the erase that clears the terminal for it to the end.
+      const bytes = Buffer.byteLength(text);
+      const erase = text.lastIndexOf('\x1b[2J');
+      const screenBytes = erase < 0 ? 0 : Buffer.byteLength(text.slice(erase));
+      const seconds = (change.settled - change.key) / 1000;
+      timedChanges.push({ name, seconds, bytes, screenBytes, steps, paints: palettes.length });
       return;
     }
     if (Date.now() > deadline) {
@@ -882,10 +886,14 @@ async function run() {
     console.log(`credits shown until a key, then the page says "${state.message}"`);
 
     if (options['time-screens']) console.log(`renderer: ${await rendererName(page)}`);
-    for (const [name, ratio, bytes, steps, paints] of timedChanges) {
+    for (const { name, seconds, bytes, screenBytes, steps, paints } of timedChanges) {
+      // The link's limit, as for SSH: a fade, a round trip, and the next screen's bytes at the rate.
+      const rate = Number(options['relay-rate'] ?? 0);
+      const limit = fadeMs / 1000 + (rate > 0 ? (2 * Number(options['relay-delay'])) / 1000 + screenBytes / rate : 0);
       console.log(
-        `${name.padEnd(18)} ${ratio.toFixed(3)}x a fade (key -> next screen settled, over 64/70 s), ` +
-          `${bytes} bytes, ${steps} palette steps in ${paints} paints`,
+        `${name.padEnd(18)} ${((seconds * 1000) / fadeMs).toFixed(3)}x a fade, ${(seconds / limit).toFixed(3)} of the limit ` +
+          `(key -> next screen settled ${seconds.toFixed(3)} s), ${bytes} bytes (the screen ${screenBytes}), ` +
+          `${steps} palette steps in ${paints} paints`,
       );
     }
 
