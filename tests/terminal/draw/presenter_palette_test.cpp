@@ -43,7 +43,6 @@ protected:
         pc_set_video_mode(3);  // the standard DAC, and a mode change: the next update is a full redraw
         presenter_reset(*shown, 25, 80);
         terminal.behave_as(terminal_kinds::xterm);
-        terminal.feed(presenter_autowrap_off);
     }
 
     std::string present()

@@ -13,9 +13,11 @@ constexpr char sync_begin[] = "\x1b[?2026h";
 constexpr char cursor_hide[] = "\x1b[?25l";
 constexpr char erase_display[] = "\x1b[2J";
 constexpr char erase_line[] = "\x1b[K";
+constexpr char autowrap_on[] = "\x1b[?7h";
 
-// Room kept free for the end of an update: the final cursor move, cursor show and sync end.
-constexpr std::size_t tail_reserve = 32;
+// Room kept free for the end of an update: autowrap on again, the final cursor move, cursor show
+// and sync end.
+constexpr std::size_t tail_reserve = 40;
 
 // Re-sending this many unchanged cells can beat a cursor move; more never can (each cell costs at
 // least a byte and the longest CHA is 6 bytes, the longest CUP 14).
@@ -178,6 +180,7 @@ struct Update {
     std::size_t length;
     bool full;
     bool started;
+    bool autowrap_off;  // turned off for a write into the terminal's last column, on at the end
 
     bool room_for(std::size_t count) const
     {
@@ -225,6 +228,20 @@ bool begin_update(Update& update)
     return true;
 }
 
+// Before a glyph goes into the terminal's last column, autowrap goes off for the rest of the update:
+// a terminal that wraps at once (as ANSI.SYS did) would otherwise scroll at the last row's last
+// cell. Between updates autowrap stays as the terminal has it, so that a link dropped while the
+// program waits leaves it on. False when not even that fits.
+bool turn_autowrap_off_for(Update& update, int last_column_written)
+{
+    if (update.autowrap_off || last_column_written < update.terminal_columns) return true;
+    if (!update.room_for(sizeof presenter_autowrap_off - 1)) return false;
+    std::memcpy(update.out + update.length, presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
+    update.length += sizeof presenter_autowrap_off - 1;
+    update.autowrap_off = true;
+    return true;
+}
+
 // Brings one terminal row up to date; false when the output buffer ran out.
 bool update_row(Update& update, int row, const ShownCell* want)
 {
@@ -263,7 +280,10 @@ bool update_row(Update& update, int row, const ShownCell* want)
             }
         }
 
-        if (!begin_update(update) || !update.room_for(best.length)) return false;
+        if (!begin_update(update) || !turn_autowrap_off_for(update, terminal_column) ||
+            !update.room_for(best.length)) {
+            return false;
+        }
         update.append(best);
         shown.pen = best_pen;
         // Every cell before this one in the row already matched or was just sent.
@@ -302,7 +322,9 @@ bool draw_notice(Update& update, int row)
     const int leading_blanks = (update.terminal_columns - characters) / 2;
     if (leading_blanks > 0) put_cha(bytes, leading_blanks + 1);
     bytes.put(line);
-    if (!update.room_for(bytes.length)) return false;
+    if (!turn_autowrap_off_for(update, leading_blanks + characters) || !update.room_for(bytes.length)) {
+        return false;
+    }
     update.append(bytes);
     shown.pen = {cell.foreground, cell.background, 0};
     shown.cursor_row = 0;  // where the notice ends is not tracked: the next output moves first
@@ -508,7 +530,7 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
     const bool cursor_was_placed = shown.cursor_placed;
     if (pc_display.cursor_row != 1 || pc_display.cursor_column != 1) shown.cursor_placed = true;
 
-    Update update{shown, depth, encoding, terminal_columns, out, capacity, 0, false, false};
+    Update update{shown, depth, encoding, terminal_columns, out, capacity, 0, false, false, false};
     update.full = !shown.valid || shown.mode_changes != pc_display.mode_changes || shown.depth != depth ||
                   shown.encoding != encoding || shown.window_rows != window_rows ||
                   shown.window_columns != window_columns || shown.notice != notice;
@@ -593,6 +615,7 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
     const int final_column =
         window_columns == 0 ? 1 : std::clamp(cursor_column - shown.window_left, 0, window_columns - 1) + 1;
     Bytes tail;
+    if (update.autowrap_off) tail.put(autowrap_on);
     put_move(tail, shown, final_row, final_column);
     if (update.started) {
         tail.put(presenter_cursor_show);

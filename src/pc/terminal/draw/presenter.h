@@ -46,9 +46,11 @@
 // (C0, DEL, the 8-bit C1 controls 0x80-0x9F and 0xFF) go out as a space, or for 0x80-0x9F as the
 // letter without its accent (Ç as C, ü as u, ¢ as c).
 //
-// The terminal's autowrap is off while the program runs (the platform turns it off at start);
-// the presenter never writes past a row's end and never relies on the cursor's place after a
-// write into the terminal's last column.
+// Autowrap: between updates it stays as the terminal has it (on, as every end leaves it), so that
+// a link dropped while the program waits leaves the terminal wrapping. An update that writes into
+// the terminal's last column turns it off before that write and on again at its end; the
+// presenter never writes past a row's end and never relies on the cursor's place after a write
+// into the last column.
 
 #include <cstddef>
 #include <cstdint>
@@ -164,9 +166,10 @@ inline constexpr char presenter_autowrap_off[] = "\x1b[?7l";
 inline constexpr char presenter_cursor_show[] = "\x1b[?25h";
 inline constexpr char presenter_sgr_reset[] = "\x1b[m";
 inline constexpr char presenter_sync_end[] = "\x1b[?2026l";
-// Taking the terminal over (at start, and again after a suspend): autowrap off, and the PC's
-// cursor, a blinking underline (DECSCUSR 3), in place of the terminal's own block.
-inline constexpr char presenter_take_terminal[] = "\x1b[?7l\x1b[3 q";
+// Taking the terminal over (at start, and again after a suspend): the PC's cursor, a blinking
+// underline (DECSCUSR 3), in place of the terminal's own block. Autowrap is left alone: the updates
+// that need it off turn it off themselves.
+inline constexpr char presenter_take_terminal[] = "\x1b[3 q";
 // Everything an end gives back: SGR reset, autowrap on, cursor visible, synchronized output off.
 // The cursor's shape and the colours follow it (colour_takeover.h).
 inline constexpr char presenter_restore_terminal[] = "\x1b[m\x1b[?7h\x1b[?25h\x1b[?2026l";
