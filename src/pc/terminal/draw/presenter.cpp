@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "pc/cp437.h"
-#include "pc/terminal/draw/decimal.h"
+#include "pc/terminal/draw/sequence_writer.h"
 #include "pc/utf8.h"
 
 namespace {
@@ -46,20 +46,19 @@ struct Bytes {
 
     void put(char c)
     {
-        data[length++] = c;
+        SequenceWriter{data, length}.put(c);
     }
     void put(const char* text)
     {
-        while (*text != '\0') put(*text++);
+        SequenceWriter{data, length}.put(text);
     }
     void put_number(unsigned value)
     {
-        length += put_decimal(data + length, value);
+        SequenceWriter{data, length}.put_number(value);
     }
     void put(const Bytes& other)
     {
-        std::memcpy(data + length, other.data, other.length);
-        length += other.length;
+        SequenceWriter{data, length}.put(other.data, other.length);
     }
 };
 
