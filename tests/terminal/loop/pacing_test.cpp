@@ -194,6 +194,13 @@ TEST(PacingTest, TheEstimatesFollowTheLink)
     EXPECT_EQ(pacing_delivery_rate(after(slower_flights(1))), 10'000u);
     EXPECT_EQ(pacing_delivery_rate(after(slower_flights(pacing_rate_samples))), 5'000u);
 
+    // A small query sent 400 ms after a screen of 4,000 bytes and answered just after it: the
+    // terminal took those bytes over the screen's flight, not over the small query's own.
+    const Pacing behind = after(
+        {{Event::query, 0, 4000}, {Event::query, 400, 4010}, {Event::answer, 500}, {Event::answer, 510}});
+    EXPECT_EQ(pacing_delivery_rate(behind), 8'000u);
+    EXPECT_EQ(behind.min_round_trip_ns, 110 * ms);
+
     // A faster flight raises it at once, held or not.
     std::vector<Event> faster = screen_then_frames(0);
     faster.push_back({Event::query, 200, 5000});

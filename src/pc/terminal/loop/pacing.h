@@ -9,7 +9,9 @@
 //   - the smallest round trip seen lately (a query's flight), so that a link that gets slower
 //     is followed;
 //   - the delivery rate: the bytes that the terminal took during a query's flight, over that
-//     flight; the highest of the recent ones. A flight during which nothing was held back says
+//     flight (from the answer before it, when others were in flight: a query sent late behind a
+//     large update would otherwise seem to fly that update in no time); the highest of the
+//     recent ones. A flight during which nothing was held back says
 //     only that the link carried what it was given: it may raise the estimate, never lower it.
 // An update may go out when nothing is in flight, or while the bytes in flight stay under the
 // gain times rate x smallest round trip (the bytes the link holds), with at most
@@ -54,11 +56,13 @@ enum class PacingMode : std::uint8_t {
 };
 
 // A query on its way: when it went, the output's byte count up to its end, the bytes the
-// terminal had taken by then, and whether an update had been held back for it.
+// terminal had taken by then and since when (the answer before it, or the query itself when
+// nothing was in flight), and whether an update had been held back for it.
 struct PacingQuery {
     std::int64_t sent_ns;
     std::uint64_t bytes_through;
     std::uint64_t delivered_at_send;
+    std::int64_t delivered_since_ns;
     bool link_limited;
 };
 
@@ -71,6 +75,7 @@ struct Pacing {
     std::int64_t round_trip_ns;      // the last one measured; 0 before any
     std::uint64_t sent_through;      // the output's byte count at the newest query's end
     std::uint64_t delivered;         // what the terminal has taken: the answered query's count
+    std::int64_t delivered_ns;       // when that was known (the last answer)
     bool held;                       // an update was held back since the last query
     // The estimates: the smallest round trip and when it was seen; the delivery rate's samples
     // (bytes a second, newest at rate_next - 1); 0 before any.
