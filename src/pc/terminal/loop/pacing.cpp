@@ -143,11 +143,10 @@ void pacing_held(Pacing& pacing)
 bool pacing_frame_fits(const Pacing& pacing, std::uint64_t frame_bytes, std::int64_t time_left_ns)
 {
     if (pacing.mode != PacingMode::on || !measured(pacing)) return true;
-    // What is in flight beyond what the link holds is queued ahead of the frame.
-    const std::uint64_t in_flight = pacing_in_flight(pacing);
-    const std::uint64_t holds = pacing_link_holds(pacing);
-    const std::uint64_t ahead = in_flight > holds ? in_flight - holds : 0;
-    const double sending_ns = static_cast<double>(ahead + frame_bytes) * ns_per_second /
+    // Everything in flight is taken to be ahead of the frame: the smallest round trip of a link
+    // seen only in large updates holds their own sending time, so what the link holds is not
+    // known well enough to count some of it as already there.
+    const double sending_ns = static_cast<double>(pacing_in_flight(pacing) + frame_bytes) * ns_per_second /
                               static_cast<double>(pacing_delivery_rate(pacing));
     return sending_ns <= static_cast<double>(time_left_ns);
 }

@@ -35,9 +35,13 @@ inline constexpr std::uint8_t pacing_max_outstanding = 32;
 // Before any answer: one query out, and the one after it, as the frames keep coming.
 inline constexpr std::uint8_t pacing_unmeasured_outstanding = 2;
 // The bytes in flight may reach this many times what the link holds (rate x smallest round
-// trip), in hundredths: room for the estimates' error and a link's jitter, while a link that
-// holds the updates back keeps no more than half its own round trip of them queued.
-inline constexpr std::uint32_t pacing_gain_percent = 150;
+// trip), in hundredths. Measured over sshd and a relay (round trips of 150 and 300 ms, no rate
+// limit, the cell path's frames of 4-15 KB): 1.5 let 39 and 18 of the fade's 63 levels through,
+// 2 let 49 and 28, 3 let 54 and 29, every change of screen within 1.00-1.06 of the link's limit
+// at any of them; at 9.6 KB/s the palette path saw 30, 28 and 26 levels, as a larger gain keeps
+// more of a slow link queued. As a TCP sender paced by BBR, twice: the link full through the
+// estimates' error and a link's jitter, at most one round trip of updates queued.
+inline constexpr std::uint32_t pacing_gain_percent = 200;
 // The smallest round trip is taken again from the next flight when it is this old.
 inline constexpr std::int64_t pacing_round_trip_window_ns = 10'000'000'000;
 // The delivery rate is the highest of this many recent flights.
@@ -108,7 +112,7 @@ std::uint64_t pacing_in_flight(const Pacing& pacing);
 bool pacing_allows_update(const Pacing& pacing, bool new_screen = false);
 // An update was held back by pacing: the next flight tells the link's own rate.
 void pacing_held(Pacing& pacing);
-// Whether a frame of frame_bytes, behind the bytes in flight, reaches the terminal within
+// Whether a frame of frame_bytes, behind every byte in flight, reaches the terminal within
 // time_left_ns at the delivery rate. Without an estimate, every frame does.
 bool pacing_frame_fits(const Pacing& pacing, std::uint64_t frame_bytes, std::int64_t time_left_ns);
 // When waiting with no update allowed, the time at which pacing_tick will change that; -1 when
