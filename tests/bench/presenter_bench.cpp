@@ -17,6 +17,8 @@
 #include "pc/cp437.h"
 #include "pc/pc.h"
 #include "pc/terminal/draw/presenter.h"
+#include "screens/crunched_decoder.h"
+#include "screens/screens.h"
 
 namespace {
 
@@ -266,6 +268,55 @@ void one_cell(benchmark::State& state)
     }
 }
 
+// A fade on the palette path, as the program makes it: one of the group's screens drawn on an
+// 80 x 50 terminal at the standard DAC, then the 64 steps to black, each one entry sets alone.
+// Arguments: the screen (0 intro, 1 form, 2 upload) and how many entries one sequence may set
+// (1: one sequence an entry, as rgb:RR/GG/BB; 7 and 16: pairs in #rrggbb). The figures are over
+// the fade's frames that send something.
+void palette_fade(benchmark::State& state)
+{
+    static const ScreenImage* const screens[] = {&intro_screen, &form_screen, &upload_screen};
+    const ScreenImage& screen = *screens[state.range(0)];
+    const int pairs = static_cast<int>(state.range(1));
+    std::size_t bytes = 0;
+    std::size_t frames = 0;
+    std::size_t largest = 0;
+    std::uint32_t sets = 0;
+    for (auto _ : state) {
+        pc_reset_display(3, 50);
+        pc_set_video_mode(3);
+        if (state.range(0) == 1) pc_load_8x8_font();
+        decode_crunched_screen(screen.bytes, std::span<std::uint8_t>(pc_cell_memory, pc_cell_memory_bytes),
+                               screen.length);
+        presenter_reset(shown, rows, columns);
+        presenter_set_palette_form(shown, PaletteForm::osc4, pairs);
+        present_display(shown, ColourDepth::palette, GlyphEncoding::utf8, output, sizeof output);
+        const std::uint32_t sets_before = shown.palette_sets;
+        bytes = frames = largest = 0;
+        for (int step = 1; step <= 64; ++step) {
+            for (auto& entry : pc_dac) {
+                for (std::uint8_t& component : entry) {
+                    if (component > 0) --component;
+                }
+            }
+            const std::size_t frame =
+                present_display(shown, ColourDepth::palette, GlyphEncoding::utf8, output, sizeof output);
+            if (frame == 0) continue;
+            bytes += frame;
+            ++frames;
+            largest = std::max(largest, frame);
+        }
+        sets = shown.palette_sets - sets_before;
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["bytes_per_frame"] =
+        frames == 0 ? 0.0 : static_cast<double>(bytes) / static_cast<double>(frames);
+    state.counters["largest_frame"] = static_cast<double>(largest);
+    state.counters["sets_per_frame"] =
+        frames == 0 ? 0.0 : static_cast<double>(sets) / static_cast<double>(frames);
+    state.counters["fade_bytes"] = static_cast<double>(bytes);
+}
+
 void depths(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgName("depth");
@@ -279,3 +330,4 @@ void depths(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(full_redraw)->Apply(depths);
 BENCHMARK(fade_step)->Apply(depths);
 BENCHMARK(one_cell);
+BENCHMARK(palette_fade)->ArgNames({"screen", "pairs"})->ArgsProduct({{0, 1, 2}, {1, 7, 16}});

@@ -1,9 +1,12 @@
 // The board's door script (deploy/zykeapp-door) as Synchronet runs it: in the node's directory,
 // with the drop file's name relative to it. Every call gets a directory of its own, so that two
-// callers whose handles begin alike both keep their applications.
+// callers whose handles begin alike both keep their applications, and the group that the script
+// names reads them.
 
 #include <dirent.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -46,9 +49,14 @@ TEST(DoorScript, EveryCallKeepsItsApplicationInADirectoryOfItsOwn)
     ASSERT_EQ(mkdir(node.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(calls.c_str(), 0700), 0);
     const std::string script = scratch.path() + "/zykeapp-door";
-    ASSERT_TRUE(site_copy(
-        "zykeapp-door", script,
-        {{"/var/lib/zykeapp/door", calls}, {"zykeapp=/usr/bin/zykeapp", "zykeapp=" + program_under_test()}}));
+    // Root may give the directory any group: one that is not its own shows the setting at work.
+    const gid_t readers = geteuid() == 0 ? 65534 : getgid();
+    const group* readers_group = getgrgid(readers);
+    ASSERT_NE(readers_group, nullptr);
+    ASSERT_TRUE(site_copy("zykeapp-door", script,
+                          {{"/var/lib/zykeapp/door", calls},
+                           {"zykeapp=/usr/bin/zykeapp", "zykeapp=" + program_under_test()},
+                           {"group=", std::string("group=") + readers_group->gr_name}}));
     ASSERT_TRUE(write_text_file(node, "DOOR32.SYS", door32_sys({})));
 
     for (const std::string handle : {"Raven", "Ravel"}) {
@@ -71,6 +79,14 @@ TEST(DoorScript, EveryCallKeepsItsApplicationInADirectoryOfItsOwn)
     for (const std::string& name : made) {
         const std::string directory = calls + "/" + name;
         EXPECT_EQ(entries_of(directory), std::vector<std::string>{"zyke_app.Rav"});
+        struct stat folder {
+        }, file{};
+        ASSERT_EQ(stat(directory.c_str(), &folder), 0);
+        ASSERT_EQ(stat((directory + "/zyke_app.Rav").c_str(), &file), 0);
+        EXPECT_EQ(folder.st_mode & 07777, 02750u);
+        EXPECT_EQ(folder.st_gid, readers);
+        EXPECT_EQ(file.st_mode & 07777, 0640u);
+        EXPECT_EQ(file.st_gid, readers) << "the record is the group's, by the directory's setgid bit";
         const std::string record = read_whole(directory + "/zyke_app.Rav");
         ASSERT_EQ(record.size(), 438u);
         handles.push_back(record.substr(1, static_cast<unsigned char>(record[0])));  // the first slot

@@ -7,11 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "support/app_screen.h"
+#include "support/board.h"
 
 namespace {
 
@@ -82,7 +88,7 @@ TEST(OperatorTrace, AWholeRunIsRecordedAndTheAnswersAreMasked)
              "note  frame sent: ",
              "note  key: Ins (0,82)",
              "note  give back: the end of the run, the last frame, the restore",
-             "note  end: exit status 0",
+             "note  end: the application is complete, exit status 0",
          }) {
         EXPECT_NE(shown.find(line), std::string::npos) << line << "\n"
                                                        << shown.substr(0, 4000) << in_lines(shown);
@@ -162,10 +168,115 @@ TEST(OperatorTrace, AnEarlierTraceIsReplacedAndMadePrivate)
     const std::string trace = app.read_file("run.trace");
     EXPECT_EQ(trace.substr(0, 12), "ZYKETRACE 1\n");
     EXPECT_EQ(trace.find("xxxx"), std::string::npos) << "the old trace's bytes are still there";
-    EXPECT_NE(trace.find("end: exit status 255, after SIGTERM"), std::string::npos);
+    EXPECT_NE(trace.find("end: SIGTERM, the termination signal, exit status 255"), std::string::npos);
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+// The trace's last record is the end's note, naming its one cause. Each way a run can end, with
+// the trace on: what the operator reads at the bottom of `zykeread --trace`.
+std::string last_note_of(const std::string& raw_trace)
+{
+    // A record's text runs to the end of the file; the note is the last text after "end: ".
+    const std::size_t at = raw_trace.rfind("end: ");
+    return at == std::string::npos ? "(no end note)\n" + raw_trace.substr(0, 200) : raw_trace.substr(at);
+}
+
+struct EndRun {
+    ProcessEnd end;
+    std::string trace;
+};
+
+EndRun traced_on_pty(std::vector<std::string> arguments, const std::function<void(PtySession&)>& act,
+                     PtyOptions options = {})
+{
+    if (!arguments.empty()) options.arguments = std::move(arguments);
+    options.environment.push_back("ZYKEAPP_TRACE=run.trace");
+    PtySession app(options);
+    act(app);
+    const ProcessEnd end = app.wait_exit(10s);
+    return {end, app.read_file("run.trace")};
+}
+
+EndRun traced_socket_door(unsigned minutes_left, const std::function<void(PtySession&)>& act)
+{
+    TemporaryDirectory folder;
+    DropFile drop;
+    drop.minutes_left = minutes_left;
+    SocketBoard board(folder.path(), drop);
+    board.door_environment = {"ZYKEAPP_TRACE=run.trace"};
+    PtyOptions caller;
+    caller.connect_port = board.port();
+    caller.screen_cp437 = true;
+    PtySession app(caller);
+    if (!board.answer_call()) return {};
+    act(app);
+    const ProcessEnd end = board.wait_exit(10s);
+    std::ifstream file(folder.path() + "/run.trace", std::ios::binary);
+    return {end, std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>())};
+}
+
+void to_form(PtySession& app)
+{
+    EXPECT_TRUE(go_to_form(app));
+}
+
+TEST(OperatorTrace, TheLastLineNamesTheOneCauseOfTheEnd)
+{
+    struct Case {
+        const char* what;
+        std::function<EndRun()> run;
+        int status;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"the normal end",
+         [] {
+             return traced_on_pty({}, [](PtySession& app) {
+                 to_form(app);
+                 app.send("Raven\rx\rx\rx\rx\rx\rx\rNx\rx\rx\r");
+                 EXPECT_TRUE(app.wait_until(upload_shown, "the upload screen"));
+                 app.send("\r");
+             });
+         },
+         0, "end: the application is complete, exit status 0"},
+        {"the break key",
+         [] { return traced_on_pty({}, [](PtySession& app) { to_form(app), app.send(keys::ctrl_c); }); }, 255,
+         "end: the break key (Ctrl-C), exit status 255"},
+        {"SIGHUP",
+         [] { return traced_on_pty({}, [](PtySession& app) { to_form(app), app.send_signal(SIGHUP); }); },
+         255, "end: SIGHUP, the hang-up signal, exit status 255"},
+        {"SIGTERM",
+         [] { return traced_on_pty({}, [](PtySession& app) { to_form(app), app.send_signal(SIGTERM); }); },
+         255, "end: SIGTERM, the termination signal, exit status 255"},
+        {"the idle limit", [] { return traced_on_pty({"--idle-limit=1"}, to_form); }, 255,
+         "end: the idle limit: no key for that long, exit status 255"},
+        {"the stall limit",
+         [] {
+             // A terminal that never reads: full redraws fill the line, then nothing drains.
+             return traced_on_pty({"--stall-limit=1"}, [](PtySession& app) {
+                 EXPECT_TRUE(app.wait_until_idle("the key wait after the intro"));
+                 for (int redraw = 0; redraw < 40 && app.running(); ++redraw) {
+                     app.send_signal(SIGWINCH);
+                     std::this_thread::sleep_for(25ms);
+                 }
+                 for (int wait = 0; wait < 400 && app.running(); ++wait) std::this_thread::sleep_for(25ms);
+             });
+         },
+         255, "end: the stall limit: the terminal took no output for that long, exit status 255"},
+        {"the door's time", [] { return traced_socket_door(0, [](PtySession&) {}); }, 255,
+         "end: the door's time: the caller's minutes are used up, exit status 255"},
+        {"the line closed",
+         [] { return traced_socket_door(60, [](PtySession& app) { to_form(app), app.close_master(); }); },
+         255, "end: the line closed (end of file, or an error on it), exit status 255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EndRun run = c.run();
+        EXPECT_EQ(run.end, exited_with(c.status));
+        EXPECT_EQ(last_note_of(run.trace), c.last);
+    }
 }
 
 }  // namespace

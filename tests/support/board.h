@@ -47,6 +47,8 @@ public:
         return port_;
     }
     bool answer_call(std::chrono::milliseconds timeout = 3s);
+    // Further NAME=value settings for the door, as a board's own environment would carry them.
+    std::vector<std::string> door_environment;
     pid_t pid() const
     {
         return pid_;

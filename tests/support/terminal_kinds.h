@@ -19,8 +19,10 @@ struct Rgb {
 
 struct TerminalKind {
     std::string_view name = {};
-    bool answers = true;                   // false: nothing is answered, not even DA or DSR
-    bool takes_palette = false;            // OSC 4 ; n ; colour sets entry n, and cells show it at once
+    bool answers = true;         // false: nothing is answered, not even DA or DSR
+    bool takes_palette = false;  // OSC 4 ; n ; colour sets entry n, and cells show it at once
+    // More pairs than this in one OSC 4 and the whole sequence is ignored (alacritty); 0: no limit.
+    int palette_pairs_max = 0;
     bool takes_linux_palette = false;      // the Linux console's ESC ] P n rrggbb and ESC ] R
     bool takes_palette_reset = false;      // OSC 104 puts entries back to the terminal's own
     bool answers_palette = false;          // OSC 4 ; n ; ? is answered OSC 4 ; n ; rgb:RRRR/GGGG/BBBB
@@ -60,6 +62,42 @@ inline constexpr std::array<Rgb, 16> xterm_palette = {{{0, 0, 0},
                                                        {255, 255, 255}}};
 
 // CTerm's VGA colours, as SyncTERM answers them (a8 and 54, not aa and 55).
+// alacritty 0.11's own colours (Tomorrow Night), as it answers them.
+inline constexpr std::array<Rgb, 16> alacritty_palette = {{{29, 31, 33},
+                                                           {204, 102, 102},
+                                                           {181, 189, 104},
+                                                           {240, 198, 116},
+                                                           {129, 162, 190},
+                                                           {178, 148, 187},
+                                                           {138, 190, 183},
+                                                           {197, 200, 198},
+                                                           {102, 102, 102},
+                                                           {213, 78, 83},
+                                                           {185, 202, 74},
+                                                           {231, 197, 71},
+                                                           {122, 166, 218},
+                                                           {195, 151, 216},
+                                                           {112, 192, 177},
+                                                           {234, 234, 234}}};
+
+// xterm.js 6's default theme.
+inline constexpr std::array<Rgb, 16> xterm_js_palette = {{{46, 52, 54},
+                                                          {204, 0, 0},
+                                                          {78, 154, 6},
+                                                          {196, 160, 0},
+                                                          {52, 101, 164},
+                                                          {117, 80, 123},
+                                                          {6, 152, 154},
+                                                          {211, 215, 207},
+                                                          {85, 87, 83},
+                                                          {239, 41, 41},
+                                                          {138, 226, 52},
+                                                          {252, 233, 79},
+                                                          {114, 159, 207},
+                                                          {173, 127, 168},
+                                                          {52, 226, 226},
+                                                          {238, 238, 236}}};
+
 inline constexpr std::array<Rgb, 16> vga_palette = {{{0, 0, 0},
                                                      {168, 0, 0},
                                                      {0, 168, 0},
@@ -201,6 +239,39 @@ inline constexpr TerminalKind urxvt = {
     .background = {255, 255, 255},
 };
 
+// alacritty 0.11 (Debian 12): takes and answers everything xterm does, ended as asked, but its
+// parser keeps 16 fields of an OSC: an OSC 4 of more than 7 pairs is ignored whole.
+inline constexpr TerminalKind alacritty = {
+    .name = "alacritty",
+    .takes_palette = true,
+    .palette_pairs_max = 7,
+    .takes_palette_reset = true,
+    .answers_palette = true,
+    .takes_default_colours = true,
+    .answers_default_colours = true,
+    .device_attributes = "\x1b[?6c",
+    .palette = alacritty_palette,
+    .foreground = {197, 200, 198},
+    .background = {29, 31, 33},
+};
+
+// xterm.js 6 (WeTTY's page): takes any number of pairs in one OSC 4 and #rrggbb, answers in ST
+// whatever ended the question, and answers DECRQSS.
+inline constexpr TerminalKind xterm_js = {
+    .name = "xterm.js",
+    .takes_palette = true,
+    .takes_palette_reset = true,
+    .answers_palette = true,
+    .takes_default_colours = true,
+    .answers_default_colours = true,
+    .answers_cursor_shape = true,
+    .answer_end = "\x1b\\",
+    .device_attributes = "\x1b[?1;2c",
+    .palette = xterm_js_palette,
+    .foreground = {255, 255, 255},
+    .background = {0, 0, 0},
+};
+
 // tmux 3.3a, seen from the program inside it: takes the pane's sets, answers without the
 // entry's number.
 inline constexpr TerminalKind tmux = {
@@ -226,8 +297,8 @@ inline constexpr TerminalKind silent = {
     .background = {255, 255, 255},
 };
 
-inline constexpr const TerminalKind* all[] = {&xterm,      &konsole, &putty, &cterm_old,
-                                              &cterm_1326, &urxvt,   &tmux,  &silent};
+inline constexpr const TerminalKind* all[] = {&xterm, &konsole,   &putty,    &cterm_old, &cterm_1326,
+                                              &urxvt, &alacritty, &xterm_js, &tmux,      &silent};
 
 // The kind of that name (case as written above), or nullptr.
 inline const TerminalKind* named(std::string_view name)

@@ -216,6 +216,8 @@ bool VtermScreen::take_palette_osc(std::string_view pairs)
 {
     if (!kind_.takes_palette && !kind_.answers_palette) return false;
     const std::vector<std::string_view> fields = fields_of(pairs);
+    if (kind_.palette_pairs_max > 0 && fields.size() > 2 * static_cast<std::size_t>(kind_.palette_pairs_max))
+        return true;
     for (std::size_t at = 0; at + 1 < fields.size(); at += 2) {
         const std::optional<int> index = number_of(fields[at]);
         if (!index || *index < 0 || *index > 255) continue;

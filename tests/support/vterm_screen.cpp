@@ -117,7 +117,12 @@ struct VtermScreenCallbacks {
     }
     static void answer(const char* bytes, std::size_t length, void* user)
     {
-        of(user).pass_answer(std::string_view(bytes, length));
+        VtermScreen& screen = of(user);
+        if (screen.captured_answers_ != nullptr) {
+            screen.captured_answers_->append(bytes, length);
+            return;
+        }
+        screen.pass_answer(std::string_view(bytes, length));
     }
     static int dcs(const char* command, std::size_t length, void* user)
     {
@@ -209,6 +214,15 @@ VTermState* VtermScreen::state() const
 VtermScreen::~VtermScreen()
 {
     vterm_free(terminal_);
+}
+
+bool VtermScreen::autowrap()
+{
+    std::string answer;
+    captured_answers_ = &answer;
+    feed("\x1b[?7$p");
+    captured_answers_ = nullptr;
+    return answer == "\x1b[?7;1$y";
 }
 
 void VtermScreen::feed(std::string_view bytes)

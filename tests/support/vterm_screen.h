@@ -112,6 +112,9 @@ public:
     // Sends the answers held back by a repaint that is over by now (the sessions call it as they
     // pump).
     void send_due_answers();
+    // Whether the terminal wraps at the right margin (DECAWM), as it reports it to DECRQM; for a
+    // test to see what a program left behind.
+    bool autowrap();
     // Palette entries set so far (OSC 4 or ESC ] P; one a colour), for measurements.
     int palette_sets() const
     {
@@ -209,4 +212,5 @@ private:
     int bells_ = 0;
     std::vector<std::string> unhandled_;
     std::function<void(std::string_view)> on_answer_;
+    std::string* captured_answers_ = nullptr;  // a question of the test's own: its answer, kept here
 };

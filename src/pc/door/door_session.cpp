@@ -1,5 +1,6 @@
 #include "pc/door/door_session.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "pc/door/door.h"
@@ -121,6 +122,12 @@ void door_ask_questions()
         session.size_asked = true;
         trace_note("asked: the size (the cursor's place after a move to row and column 999)");
     }
+}
+
+std::int64_t door_minutes_end_ns()
+{
+    if (!door_settings.active) return -1;
+    return door_minutes_end_after(session.start_ns, door_settings.minutes_left);
 }
 
 std::int64_t door_deadline_ns()

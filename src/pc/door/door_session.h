@@ -21,3 +21,6 @@ void door_ask_questions();
 // When the caller's time is over (the board's minutes, or ten minutes without a key, or the idle
 // limit given in their place); -1 outside a door. The run's time limits act on it.
 std::int64_t door_deadline_ns();
+// When the board's minutes alone are over; -1 outside a door. Equal to door_deadline_ns when it
+// is they that end the run, not the time without a key.
+std::int64_t door_minutes_end_ns();

@@ -28,6 +28,7 @@
 #include "pc/terminal/loop/terminal_loop.h"
 #include "pc/terminal/probe/colour_depth.h"
 #include "pc/trace/refuse_to_start.h"
+#include "pc/trace/run_end.h"
 #include "pc/trace/trace.h"
 
 namespace {
@@ -39,28 +40,45 @@ std::int64_t frame_epoch_ns;
 
 bool time_up;
 
-// When the run's time is over (the door's time, the idle limit, a stalled link); -1 for never.
+struct TimeLimit {
+    std::int64_t at_ns;  // -1: never
+    RunEnd cause;
+};
+
+// When the run's time is over, and which limit ends it: the door's time or its idle minutes,
+// the idle limit, a stalled link. Of two at the same moment, the first named here.
+TimeLimit time_limit()
+{
+    TimeLimit limit{-1, RunEnd::none};
+    const auto earliest = [&limit](std::int64_t at_ns, RunEnd cause) {
+        if (at_ns >= 0 && (limit.at_ns < 0 || at_ns < limit.at_ns)) limit = {at_ns, cause};
+    };
+    const std::int64_t door_ns = door_deadline_ns();
+    earliest(door_ns, door_ns == door_minutes_end_ns() ? RunEnd::door_time : RunEnd::idle_limit);
+    if (!door_settings.active && run_limits.idle_ns > 0)
+        earliest(terminal_last_key_ns() + run_limits.idle_ns, RunEnd::idle_limit);
+    const std::int64_t stalled_since = terminal_stalled_since_ns();
+    if (run_limits.stall_ns > 0 && stalled_since >= 0)
+        earliest(stalled_since + run_limits.stall_ns, RunEnd::stall_limit);
+    return limit;
+}
+
 std::int64_t time_limit_ns()
 {
-    std::int64_t limit = door_deadline_ns();
-    const auto earliest = [&limit](std::int64_t other) {
-        if (limit < 0 || other < limit) limit = other;
-    };
-    if (!door_settings.active && run_limits.idle_ns > 0)
-        earliest(terminal_last_key_ns() + run_limits.idle_ns);
-    const std::int64_t stalled_since = terminal_stalled_since_ns();
-    if (run_limits.stall_ns > 0 && stalled_since >= 0) earliest(stalled_since + run_limits.stall_ns);
-    return limit;
+    return time_limit().at_ns;
 }
 
 // The run's time is over: it ends as at a hang-up, and its end says why.
 void check_time_limits()
 {
     if (time_up) return;
-    const std::int64_t limit = time_limit_ns();
-    if (limit < 0 || monotonic_now_ns() < limit) return;
+    const TimeLimit limit = time_limit();
+    if (limit.at_ns < 0 || monotonic_now_ns() < limit.at_ns) return;
     time_up = true;
-    trace_note("end: the run's time is up (the door's time, the idle limit or a stalled link)");
+    run_end_name(limit.cause);
+    trace_note("end: the run's time is up (%s)", limit.cause == RunEnd::door_time    ? "the door's time"
+                                                 : limit.cause == RunEnd::idle_limit ? "the idle limit"
+                                                                                     : "the stall limit");
     std::uint16_t rows, columns;
     terminal_size(rows, columns);
     char text[terminal_end_text_max];
@@ -152,6 +170,7 @@ void pc_start()
 {
     // Before anything is changed, so that a trace file that cannot be written is refused first.
     trace_start_from_environment();
+    run_end_reset();
     if (door_settings.active) {
         open_door_line();
     } else {
@@ -276,12 +295,8 @@ void pc_write_standard_output(const char* text, std::size_t length)
 
 void pc_exit(std::uint8_t status)
 {
-    char note[96];
-    const int os_break = signals_os_break_signal();
-    std::snprintf(note, sizeof note, "end: exit status %u%s", unsigned{status},
-                  os_break == SIGTERM  ? ", after SIGTERM"
-                  : os_break == SIGHUP ? ", after SIGHUP"
-                                       : "");
+    char note[run_end_text_max];
+    run_end_describe(run_end_named(), status, note);
     trace_finish(note);
     std::exit(status);
 }

@@ -43,7 +43,6 @@ protected:
         pc_set_video_mode(3);  // the standard DAC, and a mode change: the next update is a full redraw
         presenter_reset(*shown, 25, 80);
         terminal.behave_as(terminal_kinds::xterm);
-        terminal.feed(presenter_autowrap_off);
     }
 
     std::string present()
@@ -60,21 +59,29 @@ protected:
     VtermScreen terminal{25, 80};
 };
 
-TEST_F(PresenterPaletteTest, AScreenGoesOutInIndicesWhileTheEntriesAreDarkThenTheEntriesAreSet)
+TEST_F(PresenterPaletteTest, AScreenGoesOutInIndicesWhileItsEntriesAreDarkThenTheyAreSet)
 {
-    put_text(1, 1, "Zy", 0x1E);  // yellow on blue
-    put_text(2, 1, "K", 0x8C);   // blinking light red on black
+    put_text(1, 1, "Zy", 0x1E);   // yellow on blue
+    put_text(2, 1, "K", 0x8C);    // blinking light red on black
+    put_text(3, 1, "   ", 0x26);  // spaces: brown's ink shows nowhere, green's background does
     const std::string update = present();
 
-    // All 16 entries black before the first glyph, then the cells, then the entries' colours.
+    // The entries the screen shows (0 around the text, 1, 2, 12, 14) black before the first
+    // glyph, then the cells, then their colours; no other entry is touched.
     const std::size_t first_glyph = update.find('Z');
     ASSERT_NE(first_glyph, std::string::npos);
-    EXPECT_EQ(count(update.substr(0, first_glyph), "\x1b]4;"), 16u);
-    EXPECT_EQ(count(update.substr(0, first_glyph), ";rgb:00/00/00\x1b\\"), 16u);
+    const std::string before = update.substr(0, first_glyph);
     const std::string after = update.substr(first_glyph);
+    for (const char* entry : {"0", "1", "2", "12", "14"}) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(count(before, "\x1b]4;" + std::string(entry) + ";rgb:00/00/00\x1b\\"), 1u);
+    }
+    EXPECT_EQ(count(before, "\x1b]4;"), 5u);
     EXPECT_NE(after.find("\x1b]4;1;rgb:00/00/aa\x1b\\"), std::string::npos) << "blue";
     EXPECT_NE(after.find("\x1b]4;14;rgb:ff/ff/55\x1b\\"), std::string::npos) << "yellow";
-    EXPECT_NE(after.find("\x1b]4;6;rgb:aa/55/00\x1b\\"), std::string::npos) << "brown, through entry 20";
+    EXPECT_NE(after.find("\x1b]4;12;rgb:ff/55/55\x1b\\"), std::string::npos) << "light red";
+    EXPECT_NE(after.find("\x1b]4;2;rgb:00/aa/00\x1b\\"), std::string::npos) << "green";
+    EXPECT_EQ(after.find("\x1b]4;6;"), std::string::npos) << "brown is not shown";
     EXPECT_EQ(after.find('Z') < after.find("\x1b]4;"), true) << "the entries are set after the cells";
     // Indices only, bright by 90-97, never bold or the default colours.
     EXPECT_EQ(update.find("38;2"), std::string::npos);
@@ -92,6 +99,65 @@ TEST_F(PresenterPaletteTest, AScreenGoesOutInIndicesWhileTheEntriesAreDarkThenTh
     EXPECT_EQ(rgb_of_cell(k.foreground), (Rgb{255, 85, 85}));
     EXPECT_TRUE(k.blink);
     EXPECT_FALSE(terminal.cell(5, 5).background.is_default) << "every cell has its background set";
+}
+
+// An entry that no cell shows is left as it is while it fades; the update that first shows it
+// sets it before the cell, so the new glyph never shows a colour of before.
+TEST_F(PresenterPaletteTest, AnEntryNoCellShowsIsSetWithTheUpdateThatFirstShowsIt)
+{
+    put_text(1, 1, "Zy", 0x1E);
+    present();
+    for (int step = 0; step < 3; ++step) {
+        for (std::uint8_t& component : pc_dac[4]) component = component == 0 ? 0 : component - 1;  // red
+        for (std::uint8_t& component : pc_dac[62]) component = component == 0 ? 0 : component - 1;
+        const std::string frame = present();
+        EXPECT_EQ(frame.find("\x1b]4;4;"), std::string::npos) << "red is on no cell: " << frame;
+        EXPECT_NE(frame.find("\x1b]4;14;"), std::string::npos) << "yellow is";
+    }
+    EXPECT_EQ(terminal.palette_colour(4), terminal_kinds::xterm_palette[4])
+        << "the terminal's own, untouched";
+
+    put_text(1, 4, "!", 0x04);  // red ink on black, typed
+    const std::string update = present();
+    const std::size_t set = update.find("\x1b]4;4;rgb:9e/00/00\x1b\\");  // 39 of 63, three steps down
+    ASSERT_NE(set, std::string::npos) << update;
+    EXPECT_LT(set, update.find('!')) << "set before the cell that shows it";
+    EXPECT_EQ(rgb_of_cell(terminal.cell(0, 3).foreground), (Rgb{158, 0, 0}));
+    EXPECT_EQ(present(), "");
+}
+
+// Where the read-back found that several pairs go in one sequence, a frame's entries go in as
+// few sequences as the terminal takes, in #rrggbb: all in one (xterm), or seven a sequence
+// (alacritty ignores a longer one whole).
+TEST_F(PresenterPaletteTest, SeveralEntriesGoInOneSequenceWhereTheTerminalTakesThem)
+{
+    for (const int pairs : {16, 7}) {
+        SCOPED_TRACE(pairs);
+        presenter_reset(*shown, 25, 80);
+        presenter_set_palette_form(*shown, PaletteForm::osc4, pairs);
+        terminal.behave_as(pairs == 16 ? terminal_kinds::xterm : terminal_kinds::alacritty);
+        pc_set_video_mode(3);
+        std::uint8_t attribute = 0;
+        for (int column = 1; column <= 16; ++column, ++attribute) put_text(1, column, "X", attribute);
+        present();
+        for (int index = 0; index < 16; ++index) {
+            const std::uint8_t* dac = pc_dac[pc_attribute_palette[index]];
+            const auto scaled = [](std::uint8_t component) {
+                return static_cast<std::uint8_t>((component * 255 + 31) / 63);
+            };
+            EXPECT_EQ(terminal.palette_colour(index), (Rgb{scaled(dac[0]), scaled(dac[1]), scaled(dac[2])}))
+                << "entry " << index;
+        }
+        for (std::uint8_t(&entry)[3] : pc_dac) {
+            for (std::uint8_t& component : entry) component = component == 0 ? 0 : component - 1;
+        }
+        const std::string frame = present();
+        const std::size_t sequences = count(frame, "\x1b]4;");
+        EXPECT_EQ(sequences, pairs == 16 ? 1u : 3u) << frame;
+        EXPECT_EQ(count(frame, ";#"), 15u) << "entry 0 is black and stays so";
+        EXPECT_NE(frame.find(";15;#fbfbfb"), std::string::npos) << frame;
+        EXPECT_EQ(terminal.palette_colour(15), (Rgb{251, 251, 251}));
+    }
 }
 
 TEST_F(PresenterPaletteTest, AFadeFrameSetsOnlyTheEntriesThatChangedOneSequenceEach)

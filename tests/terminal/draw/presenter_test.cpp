@@ -284,12 +284,10 @@ protected:
         return std::string(buffer.data(), length);
     }
 
-    // A terminal as the platform leaves it at start: autowrap off.
+    // A terminal as the platform leaves it at start: as found, autowrap on.
     static std::unique_ptr<VtermScreen> terminal(int rows, int columns, bool utf8 = true)
     {
-        auto screen = std::make_unique<VtermScreen>(rows, columns, utf8);
-        screen->feed(presenter_autowrap_off);
-        return screen;
+        return std::make_unique<VtermScreen>(rows, columns, utf8);
     }
 
     std::unique_ptr<TerminalShown> shown = std::make_unique<TerminalShown>();
@@ -379,12 +377,12 @@ const ChangeCase change_cases[] = {
          pc_set_cursor(11, 4);
      },
      "\x1b[3;10HA\x1b[4;10HB"},
-    {"after the last column the cursor's place is not trusted",
+    {"after the last column the cursor's place is not trusted; autowrap is off for that write",
      [] {
          put_text(3, 79, "AB", 0x07);
          pc_set_cursor(80, 3);
      },
-     "\x1b[3;79HAB\x1b[80G"},
+     "\x1b[3;79HA\x1b[?7lB\x1b[?7h\x1b[80G"},
     {"only the foreground changes",
      [] {
          put_text(2, 1, "A", 0x0F);
@@ -821,6 +819,50 @@ TEST_F(PresenterTest, AnUpdateDoesNotGrowWithTheTerminal)
         const std::string huge = full_redraw(c.huge_rows, c.huge_columns);
         EXPECT_LE(huge.size(), modest.size() + 8);
         EXPECT_GE(huge.size() + 8, modest.size());
+    }
+}
+
+// Autowrap is off only inside an update that writes into the terminal's last column (a terminal
+// that wraps at once would scroll at the last row's last cell), and on again at its end, so that
+// between updates, where a dropped link leaves the terminal, it wraps as it did.
+TEST_F(PresenterTest, AutowrapIsOffOnlyInsideAnUpdateThatWritesTheLastColumn)
+{
+    struct Case {
+        const char* name;
+        int rows, columns;
+        int echo_column;  // 0: the full redraw alone
+        bool writes_last_column;
+    };
+    const Case cases[] = {
+        {"a full redraw on 80 columns", 25, 80, 0, true},
+        {"a full redraw on 100 columns", 30, 100, 0, false},
+        {"a key echoed in column 80 of 80", 25, 80, 80, true},
+        {"a key echoed in column 5 of 80", 25, 80, 5, false},
+        {"the notice cut to 30 columns", 10, 30, 0, true},
+        {"the notice on 100 columns", 24, 100, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        presenter_reset(*shown, static_cast<std::uint16_t>(c.rows), static_cast<std::uint16_t>(c.columns));
+        fill_with_positions();
+        pc_set_cursor(3, 3);
+        const auto vt = terminal(c.rows, c.columns);
+        std::string update = present();
+        if (c.echo_column != 0) {
+            vt->feed(update);
+            put_cell(3, c.echo_column, '#', 0x1E);
+            update = present();
+        }
+        vt->feed(update);
+        const std::size_t off = update.find(presenter_autowrap_off);
+        EXPECT_EQ(off != std::string::npos, c.writes_last_column);
+        if (off != std::string::npos) {
+            EXPECT_EQ(update.find(presenter_autowrap_off, off + 1), std::string::npos) << "off once";
+            EXPECT_NE(update.find("\x1b[?7h", off), std::string::npos) << "on again at the end";
+        }
+        EXPECT_TRUE(vt->autowrap());
+        expect_terminal_shows_display(*vt, ColourDepth::truecolour, GlyphEncoding::utf8);
     }
 }
 

@@ -141,7 +141,7 @@ protected:
         terminal_take_over();
         terminal_ask_charset();  // its device attributes question is the fence
         terminal_hold_output(false);
-        for (int round = 0; round < 2; ++round) {  // the questions, then the read-back
+        for (int round = 0; round < 3; ++round) {  // the questions, the read-back, the one of pairs
             read_far_end();
             reply();
             let_loop_read();
@@ -397,7 +397,7 @@ TEST_F(TerminalLoopTest, ATerminalSlowToRepaintItsPaletteGetsTheCellsInstead)
         take_over_and_answer();
         put_text(1, 1, "shown", 0x0F);
         terminal_present();
-        ASSERT_NE(read_far_end().find("\x1b]4;15;rgb:ff/ff/ff\x1b\\"), std::string::npos)
+        ASSERT_NE(read_far_end().find(";15;#ffffff\x1b\\"), std::string::npos)
             << "the screen is not on the palette";
         if (answered != Case::behind_the_screen) {
             reply();
@@ -407,7 +407,7 @@ TEST_F(TerminalLoopTest, ATerminalSlowToRepaintItsPaletteGetsTheCellsInstead)
         for (std::uint8_t& component : pc_dac[63]) --component;  // white, one fade step down
         terminal_present();
         const std::string frame = read_far_end();
-        ASSERT_NE(frame.find("\x1b]4;15;rgb:fb/fb/fb\x1b\\"), std::string::npos) << "the fade frame";
+        ASSERT_NE(frame.find(";15;#fbfbfb\x1b\\"), std::string::npos) << "the fade frame";
         if (answered != Case::at_once) {
             const std::int64_t until = monotonic_now_ns() + 80 * ms;
             while (monotonic_now_ns() < until) terminal_wait_for_events(until);

@@ -146,13 +146,20 @@ TEST(ColourTakeover, TheGiveBackIsWrittenAheadAfterEachAnswer)
     EXPECT_TRUE(colour_takeover_answers_due(run.takeover));
     EXPECT_FALSE(run.palette_usable);
 
-    // The read-back finds OSC 4 kept: every entry goes back as answered.
+    // The read-back finds OSC 4 kept: the read-back of several pairs goes out, which sets every
+    // entry, so every entry goes back as answered from here on, also when its fence comes back
+    // with none of them changed (one entry a sequence, then).
     Rgb one = terminal_kinds::xterm_palette[1];
     ++one.blue;
     run.take(entry(1, one));
     run.take(entry(2, terminal_kinds::xterm_palette[2]));
     run.take(fence);
+    EXPECT_NE(run.written.find("\x1b]4;0;#000001;1;#cd0001;"), std::string::npos) << "no read-back of pairs";
+    EXPECT_TRUE(colour_takeover_answers_due(run.takeover));
+    EXPECT_FALSE(run.palette_usable);
+    run.take(fence);
     EXPECT_TRUE(run.palette_usable);
+    EXPECT_EQ(run.takeover.palette.pairs, 1);
     EXPECT_FALSE(colour_takeover_answers_due(run.takeover));
     const std::string back = run.give_back();
     EXPECT_EQ(back.substr(0, defaults_and_shape.size()), defaults_and_shape);

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "pc/terminal/keys/key_parser.h"
 #include "support/terminal_kinds.h"
+#include "support/vterm_screen.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ TEST(PaletteDetectionTest, TheTerminalsAnswersDecideThePath)
     };
     const Case cases[] = {
         {"answered and read back (xterm)", all_entries(xterm, st) + std::string(xterm_da),
-         read_back_answers(true, false, st), PaletteStage::usable, PaletteForm::osc4, false},
+         read_back_answers(true, false, st), PaletteStage::reading_back_pairs, PaletteForm::osc4, false},
         {"answered but not kept (Konsole)", all_entries(xterm, "\a") + "\x1b[?62;22c",
          read_back_answers(false, false, "\a"), PaletteStage::unusable, PaletteForm::osc4, false},
         {"PuTTY keeps only the Linux console's set", all_entries(xterm, st) + "\x1b[?6c",
@@ -123,9 +125,9 @@ TEST(PaletteDetectionTest, TheTerminalsAnswersDecideThePath)
         {"older CTerm: no answers, sets and OSC 104", "\x1b[=67;84;101;114;109;1;316c", "",
          PaletteStage::usable, PaletteForm::osc4, true},
         {"CTerm 1.326 answers and is read back", all_entries(xterm, st) + "\x1b[=67;84;101;114;109;1;326c",
-         read_back_answers(true, false, st), PaletteStage::usable, PaletteForm::osc4, false},
+         read_back_answers(true, false, st), PaletteStage::reading_back_pairs, PaletteForm::osc4, false},
         {"urxvt's lone-ESC answers", all_entries(xterm, "\x1b") + "\x1b[?1;2c",
-         read_back_answers(true, false, "\x1b"), PaletteStage::usable, PaletteForm::osc4, false},
+         read_back_answers(true, false, "\x1b"), PaletteStage::reading_back_pairs, PaletteForm::osc4, false},
         {"answers without the index (tmux)", all_entries(xterm, st, false) + "\x1b[?1;2c", "",
          PaletteStage::unusable, PaletteForm::osc4, false},
         {"one entry not answered",
@@ -145,6 +147,11 @@ TEST(PaletteDetectionTest, TheTerminalsAnswersDecideThePath)
             feed(run, row.read_back_answers);
         }
         EXPECT_EQ(run.detection.stage, row.stage);
+        if (row.stage == PaletteStage::reading_back_pairs) {
+            // OSC 4 kept: the pairs are asked next (PaletteKinds below plays them through).
+            EXPECT_EQ(head(run.read_back, "\x1b]4;0;#"), "\x1b]4;0;#");
+            continue;
+        }
         if (row.stage != PaletteStage::usable) {
             EXPECT_EQ(give_back_of(run.detection), "") << "nothing was changed, nothing is given back";
             continue;
@@ -206,6 +213,52 @@ TEST(PaletteDetectionTest, EveryEntryGoesBackAsAnswered)
     palette_detection_asked(cterm.detection);
     feed(cterm, "\x1b[=67;84;101;114;109;1;316c");
     EXPECT_EQ(give_back_of(cterm.detection), "\x1b]104\x1b\\");
+}
+
+// The whole detection played by each kind of terminal: every write of it to the terminal, every
+// answer back, until the path is decided; then the give-back leaves the terminal's own colours.
+TEST(PaletteDetectionTest, EachKindOfTerminalGetsTheFormItTakes)
+{
+    struct Case {
+        const TerminalKind* kind;
+        PaletteStage stage;
+        PaletteForm form;
+        int pairs;
+    };
+    const Case cases[] = {
+        {&terminal_kinds::xterm, PaletteStage::usable, PaletteForm::osc4, 16},
+        {&terminal_kinds::urxvt, PaletteStage::usable, PaletteForm::osc4, 16},
+        {&terminal_kinds::xterm_js, PaletteStage::usable, PaletteForm::osc4, 16},
+        {&terminal_kinds::cterm_1326, PaletteStage::usable, PaletteForm::osc4, 16},
+        {&terminal_kinds::alacritty, PaletteStage::usable, PaletteForm::osc4, 7},
+        {&terminal_kinds::putty, PaletteStage::usable, PaletteForm::linux_console, 1},
+        {&terminal_kinds::konsole, PaletteStage::unusable, PaletteForm::osc4, 1},
+        {&terminal_kinds::tmux, PaletteStage::unusable, PaletteForm::osc4, 1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.kind->name);
+        VtermScreen screen(25, 80);
+        screen.behave_as(*row.kind);
+        std::string answers;
+        screen.on_answer([&answers](std::string_view bytes) { answers += bytes; });
+        Asking run;
+        char questions[palette_questions_max];
+        screen.feed(std::string_view(questions, palette_questions(questions)));
+        screen.feed(palette_fence);
+        palette_detection_asked(run.detection);
+        for (int round = 0; round < 4 && palette_detection_under_way(run.detection); ++round) {
+            run.read_back.clear();
+            feed(run, std::exchange(answers, {}));
+            screen.feed(run.read_back);
+        }
+        EXPECT_EQ(run.detection.stage, row.stage);
+        EXPECT_EQ(run.detection.form, row.form);
+        if (row.stage == PaletteStage::usable) {
+            EXPECT_EQ(run.detection.pairs, row.pairs);
+        }
+        screen.feed(give_back_of(run.detection));
+        EXPECT_EQ(colours_not_given_back(screen), "");
+    }
 }
 
 TEST(PaletteDetectionTest, NoFenceAtAllKeepsTheCellPath)

@@ -65,6 +65,35 @@ std::size_t palette_set(PaletteForm form, int index, std::uint8_t red, std::uint
     return writer.length;
 }
 
+std::size_t palette_sets(PaletteForm form, int pairs, std::uint16_t which, const std::uint32_t* colours,
+                         char* out)
+{
+    Writer writer{out};
+    int in_sequence = 0;
+    for (int index = 0; index < 16; ++index) {
+        if ((which & (1u << index)) == 0) continue;
+        const std::uint32_t colour = colours[index];
+        const auto red = static_cast<std::uint8_t>(colour >> 16);
+        const auto green = static_cast<std::uint8_t>(colour >> 8);
+        const auto blue = static_cast<std::uint8_t>(colour);
+        if (form == PaletteForm::linux_console || pairs <= 1) {
+            writer.length += palette_set(form, index, red, green, blue, out + writer.length);
+            continue;
+        }
+        if (in_sequence == pairs) {
+            writer.put(string_terminator);
+            in_sequence = 0;
+        }
+        writer.put(in_sequence == 0 ? "\x1b]4;" : ";");
+        writer.put_number(static_cast<unsigned>(index));
+        writer.put(";#");
+        writer.put_hex(colour & 0xFFFFFFu, 6);
+        ++in_sequence;
+    }
+    if (in_sequence != 0) writer.put(string_terminator);
+    return writer.length;
+}
+
 std::size_t palette_set_wide(int index, const std::uint16_t* channels, char* out)
 {
     Writer writer{out};

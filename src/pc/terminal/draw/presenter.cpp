@@ -13,9 +13,11 @@ constexpr char sync_begin[] = "\x1b[?2026h";
 constexpr char cursor_hide[] = "\x1b[?25l";
 constexpr char erase_display[] = "\x1b[2J";
 constexpr char erase_line[] = "\x1b[K";
+constexpr char autowrap_on[] = "\x1b[?7h";
 
-// Room kept free for the end of an update: the final cursor move, cursor show and sync end.
-constexpr std::size_t tail_reserve = 32;
+// Room kept free for the end of an update: autowrap on again, the final cursor move, cursor show
+// and sync end.
+constexpr std::size_t tail_reserve = 40;
 
 // Re-sending this many unchanged cells can beat a cursor move; more never can (each cell costs at
 // least a byte and the longest CHA is 6 bytes, the longest CUP 14).
@@ -178,6 +180,7 @@ struct Update {
     std::size_t length;
     bool full;
     bool started;
+    bool autowrap_off;  // turned off for a write into the terminal's last column, on at the end
 
     bool room_for(std::size_t count) const
     {
@@ -225,6 +228,20 @@ bool begin_update(Update& update)
     return true;
 }
 
+// Before a glyph goes into the terminal's last column, autowrap goes off for the rest of the update:
+// a terminal that wraps at once (as ANSI.SYS did) would otherwise scroll at the last row's last
+// cell. Between updates autowrap stays as the terminal has it, so that a link dropped while the
+// program waits leaves it on. False when not even that fits.
+bool turn_autowrap_off_for(Update& update, int last_column_written)
+{
+    if (update.autowrap_off || last_column_written < update.terminal_columns) return true;
+    if (!update.room_for(sizeof presenter_autowrap_off - 1)) return false;
+    std::memcpy(update.out + update.length, presenter_autowrap_off, sizeof presenter_autowrap_off - 1);
+    update.length += sizeof presenter_autowrap_off - 1;
+    update.autowrap_off = true;
+    return true;
+}
+
 // Brings one terminal row up to date; false when the output buffer ran out.
 bool update_row(Update& update, int row, const ShownCell* want)
 {
@@ -263,7 +280,10 @@ bool update_row(Update& update, int row, const ShownCell* want)
             }
         }
 
-        if (!begin_update(update) || !update.room_for(best.length)) return false;
+        if (!begin_update(update) || !turn_autowrap_off_for(update, terminal_column) ||
+            !update.room_for(best.length)) {
+            return false;
+        }
         update.append(best);
         shown.pen = best_pen;
         // Every cell before this one in the row already matched or was just sent.
@@ -302,7 +322,9 @@ bool draw_notice(Update& update, int row)
     const int leading_blanks = (update.terminal_columns - characters) / 2;
     if (leading_blanks > 0) put_cha(bytes, leading_blanks + 1);
     bytes.put(line);
-    if (!update.room_for(bytes.length)) return false;
+    if (!turn_autowrap_off_for(update, leading_blanks + characters) || !update.room_for(bytes.length)) {
+        return false;
+    }
     update.append(bytes);
     shown.pen = {cell.foreground, cell.background, 0};
     shown.cursor_row = 0;  // where the notice ends is not tracked: the next output moves first
@@ -329,35 +351,90 @@ std::uint32_t text_colour_rgb(int colour)
            static_cast<std::uint32_t>(dac_component_to_8bit(entry[1])) << 8 | dac_component_to_8bit(entry[2]);
 }
 
-// Sets the terminal's entries that differ from want, each in a sequence of its own; false when
-// the buffer ran out (the rest go with the next update).
-bool set_palette(Update& update, const std::uint32_t* want)
+// Sets the entries of which that the terminal does not hold as want, in as few sequences as it
+// takes; false when the buffer ran out (they go with the next update).
+bool set_palette(Update& update, std::uint16_t which, const std::uint32_t* want)
 {
     TerminalShown& shown = update.shown;
+    std::uint16_t changed = 0;
     for (int index = 0; index < 16; ++index) {
-        if (shown.palette_known && shown.palette[index] == want[index]) continue;
-        char set[palette_set_max];
-        const std::size_t length = palette_set(
-            shown.palette_form, index, static_cast<std::uint8_t>(want[index] >> 16),
-            static_cast<std::uint8_t>(want[index] >> 8), static_cast<std::uint8_t>(want[index]), set);
-        if (!begin_update(update) || !update.room_for(length)) return false;
-        std::memcpy(update.out + update.length, set, length);
-        update.length += length;
+        const auto bit = static_cast<std::uint16_t>(1u << index);
+        if ((which & bit) == 0) continue;
+        if ((shown.palette_known & bit) != 0 && shown.palette[index] == want[index]) continue;
+        changed |= bit;
+    }
+    if (changed == 0) return true;
+    char sets[palette_sets_max];
+    const std::size_t length = palette_sets(shown.palette_form, shown.palette_pairs, changed, want, sets);
+    if (!begin_update(update) || !update.room_for(length)) return false;
+    std::memcpy(update.out + update.length, sets, length);
+    update.length += length;
+    for (int index = 0; index < 16; ++index) {
+        if ((changed & (1u << index)) == 0) continue;
         shown.palette[index] = want[index];
         ++shown.palette_sets;
     }
-    shown.palette_known = true;
+    shown.palette_known |= changed;
     return true;
 }
 
-// Before a full redraw the entries are dark, as a fade leaves them (one a slow link cut short is
-// finished here), and entries not known are set black before any cell shows them: the new
-// screen then appears at once when its entries are set after it.
-bool darken_palette(Update& update)
+std::uint16_t entry_bit(std::uint32_t entry)
 {
-    if (update.shown.palette_known && !update.full) return true;
-    static constexpr std::uint32_t black[16] = {};
-    return set_palette(update, black);
+    return static_cast<std::uint16_t>(1u << (entry & 0x0F));
+}
+
+// The entries that the window's cells of cell memory show: a background always, a foreground
+// where the glyph has ink, and the cursor's cell's foreground (many terminals draw the cursor in
+// it).
+std::uint16_t entries_in_window(const TerminalShown& shown, int columns, int cursor_row, int cursor_column)
+{
+    std::uint16_t entries = 0;
+    for (int row = 0; row < shown.window_rows; ++row) {
+        const std::uint8_t* cell = pc_cell_memory + 2 * (static_cast<std::size_t>(shown.window_top + row) *
+                                                             static_cast<std::size_t>(columns) +
+                                                         static_cast<std::size_t>(shown.window_left));
+        for (int column = 0; column < shown.window_columns; ++column, cell += 2) {
+            const std::uint8_t attribute = cell[1];
+            entries |= entry_bit((attribute >> 4) & 0x07);
+            const std::uint8_t glyph = drawn_glyph(cell[0], shown.encoding);
+            if (glyph != ' ' && glyph != 0xFF) entries |= entry_bit(attribute);
+        }
+    }
+    const int row = cursor_row - shown.window_top;
+    const int column = cursor_column - shown.window_left;
+    if (row >= 0 && row < shown.window_rows && column >= 0 && column < shown.window_columns) {
+        const std::size_t at = 2 * (static_cast<std::size_t>(cursor_row) * static_cast<std::size_t>(columns) +
+                                    static_cast<std::size_t>(cursor_column));
+        entries |= entry_bit(pc_cell_memory[at + 1]);
+    }
+    return entries;
+}
+
+// What the terminal shows on the palette depth once the update is out: the window's entries, the
+// border's black beyond the window (the full redraw's erase), the notice's black and grey.
+std::uint16_t entries_shown(const TerminalShown& shown, int columns, int terminal_rows, int terminal_columns,
+                            int cursor_row, int cursor_column)
+{
+    std::uint16_t entries = entries_in_window(shown, columns, cursor_row, cursor_column);
+    const std::uint32_t black = terminal_colour(0, 0, 0, ColourDepth::palette);
+    if (terminal_rows > shown.window_rows || terminal_columns > shown.window_columns)
+        entries |= entry_bit(black);
+    if (shown.notice) {
+        entries |= entry_bit(black);
+        entries |= entry_bit(terminal_colour(170, 170, 170, ColourDepth::palette));
+    }
+    return entries;
+}
+
+// Before the cells: on a full redraw the entries the new screen shows go black (presenter.h);
+// otherwise the entries that no cell showed until now take their colours at once.
+bool prepare_palette(Update& update, std::uint16_t shown_after, const std::uint32_t* want)
+{
+    if (update.full) {
+        static constexpr std::uint32_t black[16] = {};
+        return set_palette(update, shown_after, black);
+    }
+    return set_palette(update, static_cast<std::uint16_t>(shown_after & ~update.shown.palette_shown), want);
 }
 
 }  // namespace
@@ -384,7 +461,9 @@ void presenter_reset(TerminalShown& shown, std::uint16_t terminal_rows, std::uin
     shown.cursor_mode_changes = 0;
     shown.cursor_placed = false;
     shown.palette_form = PaletteForm::osc4;
-    shown.palette_known = false;
+    shown.palette_pairs = 1;
+    shown.palette_known = 0;
+    shown.palette_shown = 0;
     shown.avoid_pure_white = false;
     presenter_resize(shown, terminal_rows, terminal_columns);
 }
@@ -408,14 +487,15 @@ void presenter_invalidate(TerminalShown& shown)
     shown.valid = false;
 }
 
-void presenter_set_palette_form(TerminalShown& shown, PaletteForm form)
+void presenter_set_palette_form(TerminalShown& shown, PaletteForm form, int pairs)
 {
     shown.palette_form = form;
+    shown.palette_pairs = static_cast<std::uint8_t>(std::clamp(pairs, 1, 16));
 }
 
 void presenter_forget_palette(TerminalShown& shown)
 {
-    shown.palette_known = false;
+    shown.palette_known = 0;
 }
 
 void presenter_set_avoid_pure_white(TerminalShown& shown, bool avoid)
@@ -450,7 +530,7 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
     const bool cursor_was_placed = shown.cursor_placed;
     if (pc_display.cursor_row != 1 || pc_display.cursor_column != 1) shown.cursor_placed = true;
 
-    Update update{shown, depth, encoding, terminal_columns, out, capacity, 0, false, false};
+    Update update{shown, depth, encoding, terminal_columns, out, capacity, 0, false, false, false};
     update.full = !shown.valid || shown.mode_changes != pc_display.mode_changes || shown.depth != depth ||
                   shown.encoding != encoding || shown.window_rows != window_rows ||
                   shown.window_columns != window_columns || shown.notice != notice;
@@ -503,7 +583,13 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
             colours[colour] = 0xFFFFFE;
     }
 
-    bool complete = depth != ColourDepth::palette || darken_palette(update);
+    // A full redraw's erase leaves no cell of the old screen.
+    if (update.full) shown.palette_shown = 0;
+    const std::uint16_t palette_after =
+        depth == ColourDepth::palette
+            ? entries_shown(shown, columns, terminal_rows, terminal_columns, cursor_row, cursor_column)
+            : 0;
+    bool complete = depth != ColourDepth::palette || prepare_palette(update, palette_after, entries);
     complete = complete && draw_surround(update, notice);
     for (int row = 0; row < window_rows && complete; ++row) {
         ShownCell want[256];
@@ -517,7 +603,11 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
         }
         complete = update_row(update, row, want);
     }
-    if (complete && depth == ColourDepth::palette) set_palette(update, entries);
+    if (depth == ColourDepth::palette) {
+        // The cells drawn show their entries, whether or not the whole update fitted.
+        shown.palette_shown |= palette_after;
+        if (complete && set_palette(update, palette_after, entries)) shown.palette_shown = palette_after;
+    }
 
     // A cursor that asks for no window may be outside it: it waits on the window's corner then.
     const int final_row =
@@ -525,6 +615,7 @@ std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncodi
     const int final_column =
         window_columns == 0 ? 1 : std::clamp(cursor_column - shown.window_left, 0, window_columns - 1) + 1;
     Bytes tail;
+    if (update.autowrap_off) tail.put(autowrap_on);
     put_move(tail, shown, final_row, final_column);
     if (update.started) {
         tail.put(presenter_cursor_show);

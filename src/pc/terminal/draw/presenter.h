@@ -32,19 +32,25 @@
 // are resolved once an update, not per cell. The background is always colour 0-7; attribute bit
 // 7 blinks (SGR 5). Where the terminal's palette can be set (ColourDepth::palette), text colour
 // n is the terminal's entry n, always as an explicit index (SGR 39/49 are the default colours,
-// not entries; bold is never asked to brighten), and the update sets each entry whose DAC colour
-// changed, after the cells: a mode change draws its screen while the entries are still dark, and
-// a fade frame is entry sets alone. Entries whose content is not known (before the first screen,
-// after a give-back) are set black before any cell is drawn.
+// not entries; bold is never asked to brighten), and the update sets only the entries that the
+// screen shows and whose DAC colour changed, in as few sequences as the terminal takes: a fade
+// frame is entry sets alone, for the colours on screen. An entry that no cell shows keeps what it
+// had on the terminal; the update whose cells first show it sets it before those cells (no cell
+// shows it yet, so nothing flashes), except on a full redraw: there the entries the new screen
+// shows are set black (where not already) before the cells and to their colours after them, so
+// that a mode change brings its screen up at once. Entries whose content is not known (before the
+// first screen, after a give-back) count as not black.
 //
 // Glyphs: code page 437 as Unicode in UTF-8, or the raw CP437 byte for a terminal that speaks it.
 // No cell byte ever goes out as a control: in the raw form the bytes that some terminal acts on
 // (C0, DEL, the 8-bit C1 controls 0x80-0x9F and 0xFF) go out as a space, or for 0x80-0x9F as the
 // letter without its accent (Ç as C, ü as u, ¢ as c).
 //
-// The terminal's autowrap is off while the program runs (the platform turns it off at start);
-// the presenter never writes past a row's end and never relies on the cursor's place after a
-// write into the terminal's last column.
+// Autowrap: between updates it stays as the terminal has it (on, as every end leaves it), so that
+// a link dropped while the program waits leaves the terminal wrapping. An update that writes into
+// the terminal's last column turns it off before that write and on again at its end; the
+// presenter never writes past a row's end and never relies on the cursor's place after a write
+// into the last column.
 
 #include <cstddef>
 #include <cstdint>
@@ -105,11 +111,15 @@ struct TerminalShown {
     std::uint32_t cursor_mode_changes;
     bool cursor_placed;
     TerminalPen pen;
-    // The terminal's palette as the palette depth has set it: how entries are set, whether they
-    // are known, and their 8-bit colours (0xRRGGBB).
+    // The terminal's palette as the palette depth has set it: how entries are set (and how many
+    // a sequence), which are known (bit n for entry n), and their 8-bit colours (0xRRGGBB).
     PaletteForm palette_form;
-    bool palette_known;
+    std::uint8_t palette_pairs;
+    std::uint16_t palette_known;
     std::uint32_t palette[16];
+    // The entries that the terminal's cells show (bit n for entry n): a colour of ink on a glyph,
+    // any background, the border's and the notice's, the cursor's cell's ink.
+    std::uint16_t palette_shown;
     std::uint32_t palette_sets;  // entries set so far, counted
     // A CTerm terminal takes 24-bit white for "no colour": white goes out as 255;255;254.
     bool avoid_pure_white;
@@ -126,8 +136,9 @@ void presenter_resize(TerminalShown& shown, std::uint16_t terminal_rows, std::ui
 // The terminal's content can no longer be trusted (SIGCONT, another program drew on it): the
 // next update is a full redraw at the same size.
 void presenter_invalidate(TerminalShown& shown);
-// How the palette depth sets entries, until the next reset.
-void presenter_set_palette_form(TerminalShown& shown, PaletteForm form);
+// How the palette depth sets entries, and how many one sequence may set (palette_sequences.h),
+// until the next reset.
+void presenter_set_palette_form(TerminalShown& shown, PaletteForm form, int pairs = 1);
 // The terminal's entries were given back (or changed by another program): the palette depth
 // sets them all again before it draws.
 void presenter_forget_palette(TerminalShown& shown);
@@ -155,9 +166,10 @@ inline constexpr char presenter_autowrap_off[] = "\x1b[?7l";
 inline constexpr char presenter_cursor_show[] = "\x1b[?25h";
 inline constexpr char presenter_sgr_reset[] = "\x1b[m";
 inline constexpr char presenter_sync_end[] = "\x1b[?2026l";
-// Taking the terminal over (at start, and again after a suspend): autowrap off, and the PC's
-// cursor, a blinking underline (DECSCUSR 3), in place of the terminal's own block.
-inline constexpr char presenter_take_terminal[] = "\x1b[?7l\x1b[3 q";
+// Taking the terminal over (at start, and again after a suspend): the PC's cursor, a blinking
+// underline (DECSCUSR 3), in place of the terminal's own block. Autowrap is left alone: the updates
+// that need it off turn it off themselves.
+inline constexpr char presenter_take_terminal[] = "\x1b[3 q";
 // Everything an end gives back: SGR reset, autowrap on, cursor visible, synchronized output off.
 // The cursor's shape and the colours follow it (colour_takeover.h).
 inline constexpr char presenter_restore_terminal[] = "\x1b[m\x1b[?7h\x1b[?25h\x1b[?2026l";

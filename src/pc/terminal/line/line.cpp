@@ -1,12 +1,14 @@
 #include "pc/terminal/line/line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "pc/terminal/line/frame_clock.h"
 #include "pc/terminal/line/telnet.h"
 
 namespace {
@@ -195,4 +197,55 @@ void line_write_now(const char* bytes, std::size_t length)
             sent += static_cast<std::size_t>(written);
         }
     }
+}
+
+std::ptrdiff_t line_read(std::uint8_t* bytes, std::size_t room)
+{
+    for (;;) {
+        const ssize_t got = read(line.descriptor, bytes, room);
+        if (got > 0) return got;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EAGAIN) return 0;
+        return -1;  // end of file or EIO: the link dropped
+    }
+}
+
+std::ptrdiff_t line_write(const char* bytes, std::size_t length)
+{
+    for (;;) {
+        const ssize_t written = write(line.descriptor, bytes, length);
+        if (written > 0) return written;
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) return 0;
+        return -1;
+    }
+}
+
+LineEvents line_wait(bool on_line, bool want_read, bool want_write, int wake_descriptor,
+                     std::int64_t deadline_ns)
+{
+    pollfd fds[2] = {};
+    nfds_t count = 0;
+    if (wake_descriptor >= 0) fds[count++] = pollfd{wake_descriptor, POLLIN, 0};
+    const nfds_t line_at = count;
+    if (on_line) {
+        short events = 0;
+        if (want_read) events |= POLLIN;
+        if (want_write) events |= POLLOUT;
+        fds[count++] = pollfd{line.descriptor, events, 0};
+    }
+    timespec timeout{};
+    if (deadline_ns >= 0) {
+        std::int64_t left = deadline_ns - monotonic_now_ns();
+        if (left < 0) left = 0;
+        timeout =
+            timespec{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    }
+    LineEvents events{};
+    if (ppoll(fds, count, deadline_ns >= 0 ? &timeout : nullptr, nullptr) <= 0 || !on_line) return events;
+    const short revents = fds[line_at].revents;
+    events.readable = (revents & POLLIN) != 0;
+    events.writable = (revents & POLLOUT) != 0;
+    events.hung_up = (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return events;
 }

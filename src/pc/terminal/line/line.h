@@ -37,6 +37,29 @@ std::size_t line_escape_in_place(char* buffer, std::size_t length);
 // lost. Async-signal-safe: for the words before a run begins and for the emergency restore.
 void line_write_now(const char* bytes, std::size_t length);
 
+// What the line takes and gives while the platform has it, never blocking: the loop's reads, its
+// updates (already escaped for telnet) and its waits all come here.
+//
+// Reads what the line has now, up to room bytes: how many, 0 when nothing has come; -1 when the
+// line is gone (end of file, an error).
+std::ptrdiff_t line_read(std::uint8_t* bytes, std::size_t room);
+// Writes what the line takes now of bytes already escaped: how many, 0 when it takes none now;
+// -1 when the line is gone. Async-signal-safe.
+std::ptrdiff_t line_write(const char* bytes, std::size_t length);
+
+// What a wait found.
+struct LineEvents {
+    bool readable;  // something to read
+    bool writable;  // room to write
+    bool hung_up;   // the far end hung up or the line failed: what came before it is still read
+};
+// Waits until the line can be read (want_read) or written (want_write), the wake descriptor (-1:
+// none; the signals' wake-up pipe, signals.h) can be read, or the deadline (the monotonic clock's ns, -1:
+// none) passes. A line that is gone (on_line false) is not waited on: then only a signal or the deadline ends
+// it.
+LineEvents line_wait(bool on_line, bool want_read, bool want_write, int wake_descriptor,
+                     std::int64_t deadline_ns);
+
 // Raw mode as the keyboard needs it (again after SIGCONT). Nothing on a line that is no terminal.
 // The settings are read back: false unless the terminal took every one of them.
 bool line_enter_raw_mode();

@@ -6,13 +6,13 @@
 
 #include "pc/pc.h"
 #include "pc/terminal/line/line.h"
+#include "pc/trace/run_end.h"
 #include "pc/trace/trace.h"
 
 namespace {
 
 int wake_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t resize_flag;
-volatile std::sig_atomic_t os_break_signal;
 volatile std::sig_atomic_t continue_flag;
 volatile std::sig_atomic_t stop_flag;
 SignalsFatalRestore fatal_restore;
@@ -35,11 +35,12 @@ void on_signal(int number)
 {
     switch (number) {
         case SIGINT:
+            run_end_name(RunEnd::break_key);
             pc_signal_break();
             break;
         case SIGTERM:
         case SIGHUP:
-            os_break_signal = number;
+            run_end_name(number == SIGHUP ? RunEnd::sighup : RunEnd::sigterm);
             pc_signal_os_break();
             break;
         case SIGWINCH:
@@ -153,11 +154,6 @@ bool signals_take_resize()
     const bool taken = resize_flag != 0;
     resize_flag = 0;
     return taken;
-}
-
-int signals_os_break_signal()
-{
-    return os_break_signal;
 }
 
 void signals_set_fatal_restore(SignalsFatalRestore restore)

@@ -8,8 +8,6 @@
 // What a fatal signal does to give the terminal back, with async-signal-safe calls only, before
 // the default action; without one, only the line's settings (line_emergency_restore_mode).
 using SignalsFatalRestore = void (*)();
-// The signal that stood for the system's break (SIGTERM, SIGHUP), 0 before one came.
-int signals_os_break_signal();
 
 void signals_set_fatal_restore(SignalsFatalRestore restore);
 

@@ -4,8 +4,6 @@
 // colour_takeover.h) is written back here, and nothing the terminal says after it reaches the
 // shell.
 
-#include <unistd.h>
-
 #include <csignal>
 #include <cstring>
 
@@ -107,7 +105,7 @@ void terminal_emergency_give_back()
                               terminal.encoding == GlyphEncoding::utf8);
         std::size_t sent = terminal.update_sent;
         while (sent < end) {
-            const ssize_t written = write(line_descriptor(), terminal.update + sent, end - sent);
+            const std::ptrdiff_t written = line_write(terminal.update + sent, end - sent);
             if (written <= 0) break;
             sent += static_cast<std::size_t>(written);
         }

@@ -79,10 +79,11 @@ void take_colour_answer(const TerminalAnswer& answer)
     const ColourStep step = colour_takeover_take(terminal.colours, answer, monotonic_now_ns(), out);
     if (step.length != 0) terminal_add_output(out, step.length);
     if (step.palette_usable) {
-        presenter_set_palette_form(terminal.shown, terminal.colours.palette.form);
+        const PaletteDetection& palette = terminal.colours.palette;
+        presenter_set_palette_form(terminal.shown, palette.form, palette.pairs);
         terminal.depth = ColourDepth::palette;
-        trace_note("palette: the terminal's own entries carry the colours, set by %s",
-                   terminal.colours.palette.form == PaletteForm::osc4 ? "OSC 4" : "ESC ] P");
+        trace_note("palette: the terminal's own entries carry the colours, set by %s, %u a sequence",
+                   palette.form == PaletteForm::osc4 ? "OSC 4" : "ESC ] P", unsigned{palette.pairs});
     }
 }
 

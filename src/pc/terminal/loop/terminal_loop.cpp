@@ -1,9 +1,5 @@
 #include "pc/terminal/loop/terminal_loop.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +15,7 @@
 #include "pc/terminal/loop/loop_trace.h"
 #include "pc/terminal/probe/charset_probe.h"
 #include "pc/terminal/probe/colour_takeover.h"
+#include "pc/trace/run_end.h"
 #include "pc/trace/trace.h"
 
 TerminalLoop terminal;
@@ -26,6 +23,7 @@ TerminalLoop terminal;
 void terminal_lose_line()
 {
     trace_note("end: the line went away (end of file, an error or a hang-up)");
+    run_end_name(RunEnd::line_closed);
     terminal.lost = true;
     terminal.update_length = terminal.update_sent = 0;
     pc_signal_os_break();
@@ -214,6 +212,7 @@ std::size_t from_telnet(std::uint8_t* bytes, std::size_t length)
     std::size_t kept = 0;
     for (std::size_t i = 0; i < length; ++i) {
         if (bytes[i] == 0x03) {
+            run_end_name(RunEnd::break_key);
             pc_signal_break();
         } else {
             bytes[kept++] = bytes[i];
@@ -227,16 +226,14 @@ void read_input()
     for (;;) {
         const std::size_t room = sizeof terminal.input - terminal.input_length;
         if (room == 0) return;
-        const ssize_t got = read(line_descriptor(), terminal.input + terminal.input_length, room);
+        const std::ptrdiff_t got = line_read(terminal.input + terminal.input_length, room);
         if (got > 0) {
             std::size_t length = static_cast<std::size_t>(got);
             if (line_speaks_telnet()) length = from_telnet(terminal.input + terminal.input_length, length);
             trace_input(terminal.input + terminal.input_length, length);
             terminal.input_length += length;
             terminal.last_input_ns = monotonic_now_ns();
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else if (got < 0 && errno == EAGAIN) {
+        } else if (got == 0) {
             return;
         } else {
             terminal_lose_line();  // end of file or EIO: the link dropped
@@ -245,20 +242,13 @@ void read_input()
     }
 }
 
-timespec time_left(std::int64_t deadline_ns)
+// Acts on what a wait found on the line.
+void serve_line(const LineEvents& events)
 {
-    std::int64_t left = deadline_ns - monotonic_now_ns();
-    if (left < 0) left = 0;
-    return timespec{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-}
-
-// Acts on what poll said of the line.
-void serve_line(short revents)
-{
-    if (revents & POLLIN) read_input();
-    if (revents & POLLOUT) terminal_send_update();
+    if (events.readable) read_input();
+    if (events.writable) terminal_send_update();
     // A hang-up stays readable for ever: what came before it is read, then the link is gone.
-    if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    if (events.hung_up) {
         read_input();
         if (!terminal.lost) terminal_lose_line();
     }
@@ -268,12 +258,8 @@ void serve_line(short revents)
 
 void terminal_wait_on_line(std::int64_t deadline_ns)
 {
-    short events = 0;
-    if (terminal.input_length < sizeof terminal.input) events |= POLLIN;
-    if (terminal_update_pending()) events |= POLLOUT;
-    pollfd fd{line_descriptor(), events, 0};
-    const timespec timeout = time_left(deadline_ns);
-    if (ppoll(&fd, 1, &timeout, nullptr) > 0) serve_line(fd.revents);
+    serve_line(line_wait(true, terminal.input_length < sizeof terminal.input, terminal_update_pending(), -1,
+                         deadline_ns < 0 ? 0 : deadline_ns));
     parse_input();
 }
 
@@ -427,15 +413,13 @@ const Pacing& terminal_pacing()
 void terminal_send_update()
 {
     while (terminal_update_pending() && !terminal.lost) {
-        const ssize_t written = write(line_descriptor(), terminal.update + terminal.update_sent,
-                                      terminal.update_length - terminal.update_sent);
+        const std::ptrdiff_t written =
+            line_write(terminal.update + terminal.update_sent, terminal.update_length - terminal.update_sent);
         if (written > 0) {
             trace_output(terminal.update + terminal.update_sent, static_cast<std::size_t>(written));
             terminal.update_sent += static_cast<std::size_t>(written);
             terminal.output_progress_ns = monotonic_now_ns();
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && errno == EAGAIN) {
+        } else if (written == 0) {
             return;
         } else {
             terminal_lose_line();
@@ -537,15 +521,6 @@ void terminal_feed_keys()
 
 void terminal_wait_for_events(std::int64_t deadline_ns)
 {
-    pollfd fds[2] = {};
-    nfds_t count = 0;
-    fds[count++] = pollfd{signals_wake_descriptor(), POLLIN, 0};
-    if (!terminal.lost) {
-        short events = 0;
-        if (terminal.input_length < sizeof terminal.input) events |= POLLIN;
-        if (terminal_update_pending()) events |= POLLOUT;
-        fds[count++] = pollfd{line_descriptor(), events, 0};
-    }
     const auto earliest = [&deadline_ns](std::int64_t other) {
         if (other >= 0 && (deadline_ns < 0 || other < deadline_ns)) deadline_ns = other;
     };
@@ -562,13 +537,12 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
         earliest(pacing_deadline(terminal.pacing));
         earliest(resize_settle_deadline(terminal.resize));
     }
-    timespec timeout{};
-    if (deadline_ns >= 0) timeout = time_left(deadline_ns);
     trace_flush();
-    const int ready = ppoll(fds, count, deadline_ns >= 0 ? &timeout : nullptr, nullptr);
+    const LineEvents events = line_wait(!terminal.lost, terminal.input_length < sizeof terminal.input,
+                                        terminal_update_pending(), signals_wake_descriptor(), deadline_ns);
     // Signals first: after SIGCONT not another byte of an old update goes out.
     handle_signal_flags();
-    if (ready > 0 && count == 2) serve_line(fds[1].revents);
+    serve_line(events);
     parse_input();
     if (key_parser_has_pending(terminal.parser) && terminal.input_length == 0 &&
         monotonic_now_ns() - terminal.last_input_ns >= pending_bytes_wait_ns()) {

@@ -58,7 +58,7 @@ void terminal_set_colour_depth(ColourDepth depth);
 // Output added while held is sent together, in one write, when the hold ends.
 void terminal_hold_output(bool hold);
 // Takes the terminal over at start: asks its cursor shape, default colours and palette before
-// anything changes them (colour_takeover.h), then turns autowrap off and the PC's cursor on. The
+// anything changes them (colour_takeover.h), then turns the PC's cursor on. The
 // device attributes question that follows in the same write (the character set's, or a door's)
 // fences the answers; nothing waits for them. A palette found usable carries the colours from
 // then on; the ends give everything back.

@@ -110,8 +110,7 @@ void colour_takeover_tick(ColourTakeover& takeover, std::int64_t now_ns)
 
 bool colour_takeover_answers_due(const ColourTakeover& takeover)
 {
-    return takeover.asked_ns >= 0 && (takeover.palette.stage == PaletteStage::asking ||
-                                      takeover.palette.stage == PaletteStage::reading_back);
+    return takeover.asked_ns >= 0 && palette_detection_under_way(takeover.palette);
 }
 
 std::size_t colour_take_over(const ColourTakeover& takeover, char* out)

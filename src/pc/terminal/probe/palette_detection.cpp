@@ -53,7 +53,61 @@ PaletteStep decide(PaletteDetection& detection, bool usable, PaletteForm form)
 {
     detection.stage = usable ? PaletteStage::usable : PaletteStage::unusable;
     detection.form = form;
+    if (detection.pairs == 0) detection.pairs = 1;
     return PaletteStep::decided;
+}
+
+// The blue each sequence of the second read-back sets an entry to: its answered blue with bit 0
+// (seven pairs), or bit 1 (sixteen) flipped, so that the three values differ.
+std::uint8_t pairs_blue(const PaletteDetection& detection, int index, int sequence)
+{
+    return static_cast<std::uint8_t>(high_byte(detection.colours[index][2]) ^ (sequence + 1));
+}
+
+constexpr std::uint16_t first_seven = (1u << palette_pairs_alacritty) - 1;
+constexpr std::uint16_t all_sixteen = 0xFFFF;
+
+PaletteStep take_pairs_answer(PaletteDetection& detection, const TerminalAnswer& answer, bool entry_answer,
+                              bool fence)
+{
+    if (entry_answer) {
+        const auto index = static_cast<int>(answer.parameters[colour_answer_index]);
+        const std::uint8_t blue =
+            high_byte(static_cast<std::uint16_t>(answer.parameters[colour_answer_red + 2]));
+        for (int sequence = 0; sequence < 2; ++sequence) {
+            if (blue == pairs_blue(detection, index, sequence))
+                detection.pairs_seen[sequence] |= static_cast<std::uint16_t>(1u << index);
+        }
+        return PaletteStep::nothing;
+    }
+    if (!fence) return PaletteStep::nothing;
+    if (detection.pairs_seen[1] == all_sixteen) {
+        detection.pairs = palette_pairs_all;
+    } else if (((detection.pairs_seen[0] | detection.pairs_seen[1]) & first_seven) == first_seven) {
+        detection.pairs = palette_pairs_alacritty;
+    } else {
+        detection.pairs = 1;
+    }
+    return decide(detection, true, PaletteForm::osc4);
+}
+
+std::size_t pairs_read_back(const PaletteDetection& detection, char* out)
+{
+    std::size_t length = 0;
+    for (int sequence = 0; sequence < 2; ++sequence) {
+        const int count = sequence == 0 ? palette_pairs_alacritty : palette_pairs_all;
+        std::uint32_t colours[16];
+        for (int index = 0; index < 16; ++index) {
+            colours[index] = static_cast<std::uint32_t>(high_byte(detection.colours[index][0])) << 16 |
+                             static_cast<std::uint32_t>(high_byte(detection.colours[index][1])) << 8 |
+                             pairs_blue(detection, index, sequence);
+        }
+        length += palette_sets(PaletteForm::osc4, count, static_cast<std::uint16_t>((1u << count) - 1),
+                               colours, out + length);
+    }
+    length += palette_questions(out + length);
+    std::memcpy(out + length, palette_fence, sizeof palette_fence - 1);
+    return length + sizeof palette_fence - 1;
 }
 
 }  // namespace
@@ -126,9 +180,15 @@ PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAn
                 return PaletteStep::nothing;
             }
             if (!fence) return PaletteStep::nothing;
-            if (detection.read_back_seen[0]) return decide(detection, true, PaletteForm::osc4);
+            if (detection.read_back_seen[0]) {
+                detection.stage = PaletteStage::reading_back_pairs;
+                detection.pairs_asked = true;
+                return PaletteStep::send_read_back;
+            }
             if (detection.read_back_seen[1]) return decide(detection, true, PaletteForm::linux_console);
             return decide(detection, false, PaletteForm::osc4);
+        case PaletteStage::reading_back_pairs:
+            return take_pairs_answer(detection, answer, entry_answer, fence);
         case PaletteStage::idle:
         case PaletteStage::usable:
         case PaletteStage::unusable:
@@ -139,12 +199,18 @@ PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAn
 
 void palette_detection_time_out(PaletteDetection& detection)
 {
-    if (detection.stage == PaletteStage::asking || detection.stage == PaletteStage::reading_back)
-        detection.stage = PaletteStage::unusable;
+    if (palette_detection_under_way(detection)) detection.stage = PaletteStage::unusable;
+}
+
+bool palette_detection_under_way(const PaletteDetection& detection)
+{
+    return detection.stage == PaletteStage::asking || detection.stage == PaletteStage::reading_back ||
+           detection.stage == PaletteStage::reading_back_pairs;
 }
 
 std::size_t palette_read_back(const PaletteDetection& detection, char* out)
 {
+    if (detection.stage == PaletteStage::reading_back_pairs) return pairs_read_back(detection, out);
     Writer writer{out};
     for (int form = 0; form < 2; ++form) {
         const int index = palette_read_back_entry[form];
@@ -189,7 +255,9 @@ std::size_t palette_give_back(const PaletteDetection& detection, char* out)
         }
         return writer.length;
     }
-    if (detection.stage != PaletteStage::usable) return 0;
+    // The second read-back set all 16 in OSC 4: they go back so, whatever its fence said.
+    const bool all_set = detection.pairs_asked && !detection.give_back_by_reset;
+    if (detection.stage != PaletteStage::usable && !all_set) return 0;
     if (detection.give_back_by_reset) {
         writer.put("\x1b]104");
         writer.put(string_terminator);

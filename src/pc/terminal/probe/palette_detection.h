@@ -13,6 +13,12 @@
 //    takes only that one), each to its answered value with blue changed by 1, asks both again,
 //    and is fenced by DA1 again. The form whose new value comes back is the one used; when
 //    neither comes back the cell path stays.
+// 4. Only where OSC 4's value came back, a second read-back asks whether several entries may go
+//    in one sequence, in the shortest colour form (#rrggbb): one sequence sets entries 0-6 (seven
+//    pairs, as many as alacritty takes), a second all 16, each to its answered value with blue
+//    changed (by 1, then by 2), and all 16 are asked again, fenced by DA1. All 16 back from the
+//    second: a frame's entries go in one sequence; 0-6 back from either: seven a sequence; else
+//    one sequence an entry, as proved by step 3.
 //
 // The state is pure: answers are handed in, and the writes to send are handed out.
 
@@ -23,11 +29,12 @@
 #include "pc/terminal/keys/terminal_answer.h"
 
 enum class PaletteStage : std::uint8_t {
-    idle,          // nothing asked
-    asking,        // the 16 questions are out, the fence not back
-    reading_back,  // the read-back is out, its fence not back
-    usable,        // cells go out in the 16 indexed colours and the entries carry the DAC
-    unusable,      // the cell path
+    idle,                // nothing asked
+    asking,              // the 16 questions are out, the fence not back
+    reading_back,        // the read-back is out, its fence not back
+    reading_back_pairs,  // OSC 4 was kept; the read-back of several pairs is out, its fence not back
+    usable,              // cells go out in the 16 indexed colours and the entries carry the DAC
+    unusable,            // the cell path
 };
 
 struct PaletteDetection {
@@ -40,6 +47,12 @@ struct PaletteDetection {
     // The read-back: the blue (8 bits) each form set its entry to, and whether it came back.
     std::uint8_t read_back_blue[2];
     bool read_back_seen[2];
+    // The second read-back: the entries whose blue came back as the seven-pair sequence set it,
+    // and as the sixteen-pair one did (bit n for entry n); whether it went out at all.
+    std::uint16_t pairs_seen[2];
+    bool pairs_asked;
+    // How many entries one OSC 4 sets (palette_sequences.h): 1, or several in #rrggbb.
+    std::uint8_t pairs;
 };
 
 inline constexpr std::uint8_t palette_read_back_entry[2] = {1, 2};  // OSC 4's, then ESC ] P's
@@ -65,13 +78,16 @@ PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAn
 
 // The fence never came back (a terminal that answers nothing): the cell path.
 void palette_detection_time_out(PaletteDetection& detection);
+// The questions or a read-back are out, and the path is not decided.
+bool palette_detection_under_way(const PaletteDetection& detection);
 
-// The read-back's write (room for palette_read_back_max bytes).
-inline constexpr std::size_t palette_read_back_max = 128;
+// The stage's read-back write (room for palette_read_back_max bytes).
+inline constexpr std::size_t palette_read_back_max = 512;
 std::size_t palette_read_back(const PaletteDetection& detection, char* out);
 
 // Every entry back as the terminal answered it (16-bit values where OSC 4 takes them), or OSC 104
-// where nothing could be asked; while the read-back is out, the two entries it set. Room for
-// palette_give_back_max bytes.
+// where nothing could be asked; while the first read-back is out, the two entries it set; once
+// the second went out, all 16 (also when it never came back). Room for palette_give_back_max
+// bytes.
 inline constexpr std::size_t palette_give_back_max = 16 * 40;
 std::size_t palette_give_back(const PaletteDetection& detection, char* out);
