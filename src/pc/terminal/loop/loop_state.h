@@ -85,7 +85,7 @@ struct TerminalLoop {
     std::size_t restore_extra_length;
 
     // For the trace: why frames are held, and how many since the last update went out.
-    enum class Held : std::uint8_t { no, on_its_way, answers, resizing } held;
+    enum class Held : std::uint8_t { no, on_its_way, answers, resizing, late } held;
     std::uint32_t frames_held;
     PacingMode traced_pacing_mode;
 };

@@ -52,9 +52,14 @@ bool drop_late_frame(bool query, std::int64_t fade_left_ns)
     if (fade_left_ns < 0 || terminal.update_length == 0) return false;
     const std::size_t bytes = terminal.update_length + (query ? sizeof pacing_query - 1 : 0);
     if (pacing_frame_fits(terminal.pacing, bytes, fade_left_ns)) return false;
-    if (trace_on()) {
-        trace_note("frame not sent: %zu bytes would reach the terminal after the fade's %.0f ms left", bytes,
-                   static_cast<double>(fade_left_ns) / 1e6);
+    ++terminal.frames_held;
+    if (trace_on() && terminal.held != TerminalLoop::Held::late) {
+        terminal.held = TerminalLoop::Held::late;
+        trace_note(
+            "frame not sent: its %zu bytes, behind the %llu in flight, would reach the terminal after the "
+            "fade's %.0f ms left",
+            bytes, static_cast<unsigned long long>(pacing_in_flight(terminal.pacing)),
+            static_cast<double>(fade_left_ns) / 1e6);
     }
     terminal.shown = terminal.shown_before;
     terminal.update_length = 0;
