@@ -80,13 +80,10 @@ void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
     if (drop_late_frame(query, fade_left_ns)) return;
     terminal.output_total += terminal.update_length;
     if (query) {
-        if (terminal.depth == ColourDepth::palette && !terminal.palette_frame_timed && same_screen &&
-            terminal.shown.palette_sets != sets_before) {
-            terminal.palette_frame_timed = terminal.palette_frame_waiting = true;
-            terminal.palette_frame_answers_before = terminal.pacing.outstanding;
-            terminal.palette_frame_sent_ns = monotonic_now_ns();
-            terminal.palette_frame_queued_until_ns = 0;
-        }
+        // A frame of entry sets for the screen already shown is timed, for the repaint check.
+        const bool palette_frame = terminal.depth == ColourDepth::palette && same_screen &&
+                                   terminal.shown.palette_sets != sets_before;
+        palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), palette_frame);
         append_output(pacing_query, sizeof pacing_query - 1);
         pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output_total);
     }
@@ -298,7 +295,8 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.output_held = false;
     colour_takeover_reset(terminal.colours);
     terminal.start_depth = depth;
-    terminal.palette_frame_timed = terminal.palette_frame_waiting = false;
+    palette_repaint_reset(terminal.repaint);
+    terminal.take_over_bytes = 0;
     terminal.charset_asked = terminal.charset_after_switch = false;
     terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
     telnet_reset(terminal.telnet_filter);
@@ -338,7 +336,9 @@ void terminal_take_over()
     std::size_t length = colour_questions(text);
     std::memcpy(text + length, presenter_take_terminal, sizeof presenter_take_terminal - 1);
     length += sizeof presenter_take_terminal - 1;
-    if (terminal_add_output(text, length)) colour_takeover_asked(terminal.colours, monotonic_now_ns());
+    if (!terminal_add_output(text, length)) return;
+    colour_takeover_asked(terminal.colours, monotonic_now_ns());
+    terminal.take_over_bytes = length;
 }
 
 std::int64_t terminal_last_key_ns()
