@@ -36,6 +36,7 @@ zykeapp-door|"$drop"|"$1"
 zykeapp-door|mktemp -d|mktemp -du
 zykeapp-door|chmod "$mode" "$dir"|:
 zykeapp-door|export ZYKEAPP_TRACE|:
+zykeapp-door-try|line = listener.accept()[0]|line = listener.accept()[0
 zykeapp-session|[ -n "$trace" ]|[ -z "$trace" ]
 sshd-zykeapp.conf|ForceCommand|ForcedCommand
 sshd-zykeapp.conf|Match User apply|Match User *

@@ -171,10 +171,9 @@ inline constexpr char presenter_autowrap_off[] = "\x1b[?7l";
 inline constexpr char presenter_cursor_show[] = "\x1b[?25h";
 inline constexpr char presenter_sgr_reset[] = "\x1b[m";
 inline constexpr char presenter_sync_end[] = "\x1b[?2026l";
-// Taking the terminal over (at start, and again after a suspend): the PC's cursor, a blinking
-// underline (DECSCUSR 3), in place of the terminal's own block. Autowrap is left alone: the updates
-// that need it off turn it off themselves.
-inline constexpr char presenter_take_terminal[] = "\x1b[3 q";
+// Nothing is taken over at the start but what the colour take-over sets (colour_takeover.h: the
+// default colours, the PC's cursor shape once the terminal's own is known, the palette).
+// Autowrap is left alone: the updates that need it off turn it off themselves.
 // Everything an end gives back: SGR reset, autowrap on, cursor visible, synchronized output off.
 // The cursor's shape and the colours follow it (colour_takeover.h).
 inline constexpr char presenter_restore_terminal[] = "\x1b[m\x1b[?7h\x1b[?25h\x1b[?2026l";

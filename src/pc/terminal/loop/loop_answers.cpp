@@ -152,8 +152,9 @@ void terminal_take_answer(const TerminalAnswer& answer)
         case TerminalAnswerKind::device_attributes:
             if (answer_names_cterm(answer)) {
                 terminal.cterm = true;
-                // SyncTERM takes 24-bit white for "no colour".
+                // SyncTERM takes 24-bit white for "no colour", and its Delete key sends DEL.
                 presenter_set_avoid_pure_white(terminal.shown, true);
+                key_parser_set_del_is_delete(terminal.parser, true);
             }
             trace_answer(answer, terminal.cterm ? "a CTerm" : "not a CTerm");
             if (terminal.answer_taker != nullptr) terminal.answer_taker->take(answer);

@@ -70,6 +70,10 @@ struct TerminalLoop {
     bool utf8_switched;           // the terminal decodes UTF-8 since the switch
     bool switch_back_owed;        // the switch went out and was not shown to do nothing: ends undo it
     bool cterm;                   // the device attributes named a CTerm
+    // The screen as found: the DAC's largest component then, and the fall last shown in the
+    // terminal's own colours (found_screen_fade.h).
+    int found_peak;
+    int found_fall_shown;
 
     TelnetFilter telnet_filter;               // what is read from a telnet line (line_speaks_telnet)
     const TerminalAnswerTaker* answer_taker;  // a door's, for the answers to its own questions
@@ -80,7 +84,7 @@ struct TerminalLoop {
     std::size_t restore_extra_length;
 
     // For the trace: why frames are held, and how many since the last update went out.
-    enum class Held : std::uint8_t { no, on_its_way, answers, resizing } held;
+    enum class Held : std::uint8_t { no, on_its_way, answers, resizing, late } held;
     std::uint32_t frames_held;
     PacingMode traced_pacing_mode;
 };
@@ -110,3 +114,5 @@ void terminal_leave_palette_path();
 void terminal_take_answer(const TerminalAnswer& answer);
 // Pacing's mode in the trace, as it changes.
 void trace_pacing_mode();
+// The largest component in the PC's DAC.
+int dac_peak();
