@@ -68,15 +68,6 @@ bool drop_late_frame(bool query, std::int64_t fade_left_ns)
 
 }  // namespace
 
-void time_first_palette_frame()
-{
-    if (terminal.palette_frame_timed) return;
-    terminal.palette_frame_timed = terminal.palette_frame_waiting = true;
-    terminal.palette_frame_answers_before = terminal.pacing.outstanding;
-    terminal.palette_frame_sent_ns = monotonic_now_ns();
-    terminal.palette_frame_queued_until_ns = 0;
-}
-
 void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
 {
     terminal.update_sent = 0;
@@ -95,9 +86,10 @@ void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
     if (drop_late_frame(query, fade_left_ns)) return;
     terminal.output_total += terminal.update_length;
     if (query) {
-        if (terminal.depth == ColourDepth::palette && same_screen &&
-            terminal.shown.palette_sets != sets_before)
-            time_first_palette_frame();
+        // A frame of entry sets for the screen already shown is timed, for the repaint check.
+        const bool palette_frame = terminal.depth == ColourDepth::palette && same_screen &&
+                                   terminal.shown.palette_sets != sets_before;
+        palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), palette_frame);
         append_output(pacing_query, sizeof pacing_query - 1);
         pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output_total);
     }
@@ -323,7 +315,8 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.output_held = false;
     colour_takeover_reset(terminal.colours);
     terminal.start_depth = depth;
-    terminal.palette_frame_timed = terminal.palette_frame_waiting = false;
+    palette_repaint_reset(terminal.repaint);
+    terminal.take_over_bytes = 0;
     terminal.charset_asked = terminal.charset_after_switch = false;
     terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
     terminal.found_peak = terminal.found_fall_shown = 0;
@@ -364,7 +357,9 @@ void terminal_take_over()
     terminal.found_fall_shown = 0;
     char text[colour_questions_max];
     const std::size_t length = colour_questions(text);
-    if (terminal_add_output(text, length)) colour_takeover_asked(terminal.colours, monotonic_now_ns());
+    if (!terminal_add_output(text, length)) return;
+    colour_takeover_asked(terminal.colours, monotonic_now_ns());
+    terminal.take_over_bytes = length;
 }
 
 std::int64_t terminal_last_key_ns()
@@ -495,11 +490,13 @@ static void present_found_screen()
         std::memcpy(out + length, pacing_query, sizeof pacing_query - 1);
         length += sizeof pacing_query - 1;
     }
-    // The first palette frame, timed as a fade's is: a terminal too slow to repaint its palette
-    // gets the cells before the first screen is drawn.
-    if (query) time_first_palette_frame();
     if (!terminal_add_output(out, length)) return;
-    if (query) pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output_total);
+    if (query) {
+        pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output_total);
+        // A palette frame, timed as a fade's are: a terminal too slow to repaint its palette gets
+        // the cells, possibly before the first screen is drawn.
+        palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), true);
+    }
     terminal.found_fall_shown = fall;
     trace_note("the screen as found, faded by %d of %d steps: %zu bytes", fall, found_screen_black, length);
 }
