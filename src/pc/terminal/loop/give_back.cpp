@@ -93,6 +93,7 @@ void forget_unread_input()
     terminal.input.length = 0;
     terminal_reset_parser();
     pacing_forget(terminal.pacing);
+    palette_repaint_forget(terminal.repaint);
     terminal.probe.charset_asked = terminal.probe.charset_after_switch = false;
     terminal.probe.switch_back_owed = terminal.probe.utf8_switched;  // a suspend's continue switches again
 }
@@ -167,6 +168,7 @@ void terminal_resume()
     trace_note("continue: raw mode again and a full redraw");
     terminal_cut_update();
     pacing_forget(terminal.pacing);
+    palette_repaint_forget(terminal.repaint);
     // A terminal that no longer takes raw mode would echo the keys and wait for lines.
     if (!line_enter_raw_mode()) {
         terminal_lose_line();

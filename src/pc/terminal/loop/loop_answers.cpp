@@ -1,5 +1,6 @@
 #include "pc/terminal/loop/loop_state.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pc/terminal/keys/key_parser.h"
@@ -12,8 +13,7 @@
 #include "pc/trace/trace.h"
 
 // What the loop makes of the terminal's answers as the key parser takes them out of the input:
-// pacing's round trips and the palette frame's repaint time (palette_repaint.h), the character
-// set, the colours taken over, a door's own questions.
+// pacing's round trips, the character set, the colours taken over, a door's own questions.
 
 namespace {
 
@@ -48,17 +48,53 @@ void take_charset_answer(const TerminalAnswer& answer)
     trace_note("asked: the switch to UTF-8 (ESC %% G), then the character set question again");
 }
 
-// A device status answer: if it is the timed palette frame's, the terminal's repaint is judged.
-void time_palette_frame(std::int64_t now_ns)
+// A device status answer: the repaint check's, while it judges. A terminal found slow gets the
+// cells, unless one fade frame of cells would take the link longer (at its delivery rate) than a
+// palette frame takes the terminal: then the cells would show no more of the fade, for more bytes.
+void judge_palette_repaint(std::int64_t now_ns)
 {
-    std::int64_t taken = 0;
-    if (palette_repaint_too_slow(terminal.repaint, now_ns, terminal.probe.colours.fence_round_trip_ns,
-                                 taken) &&
-        terminal.drawing.depth == ColourDepth::palette) {
-        trace_note("palette: the first fade frame took the terminal %.1f ms; cells from here on",
-                   static_cast<double>(taken) / 1e6);
-        terminal_leave_palette_path();
+    // The link's own round trip: the start's questions, before any palette set, or a query's
+    // flight where one was shorter (every flight since may hold a repaint).
+    const std::int64_t smallest = terminal.pacing.min_round_trip_ns;
+    const std::int64_t fence = terminal.probe.colours.fence_round_trip_ns;
+    const std::int64_t round_trip = smallest > 0 && smallest < fence ? smallest : fence;
+    const bool judging = palette_repaint_judging(terminal.repaint);
+    const PaletteRepaintVerdict verdict = palette_repaint_answer(terminal.repaint, now_ns, round_trip);
+    if (terminal.pacing.outstanding == 0) palette_repaint_forget(terminal.repaint);
+    if (!judging || verdict == PaletteRepaintVerdict::judging ||
+        terminal.drawing.depth != ColourDepth::palette)
+        return;
+    const double palette_ms = static_cast<double>(palette_repaint_median_ns(terminal.repaint)) / 1e6;
+    if (verdict == PaletteRepaintVerdict::fast) {
+        trace_note("palette: %d fade frames took the terminal %.1f ms each (the median); the palette stays",
+                   palette_repaint_frames, palette_ms);
+        return;
     }
+    // What the link is known to carry at least: pacing's rate (every flight of it may hold a
+    // repaint), or the start's questions over their fence's round trip. A lower bound, so that
+    // cells are chosen only where they are shown to cost the link less.
+    std::uint64_t rate = pacing_delivery_rate(terminal.pacing);
+    if (fence > 0) {
+        rate = std::max<std::uint64_t>(
+            rate, static_cast<std::uint64_t>(static_cast<double>(terminal.probe.take_over_bytes) * 1e9 /
+                                             static_cast<double>(fence)));
+    }
+    const std::size_t cell_bytes =
+        presenter_cell_frame_bytes(terminal.drawing.shown, terminal.drawing.start_depth);
+    const double cells_ms =
+        rate == 0 ? 0.0 : static_cast<double>(cell_bytes) * 1e3 / static_cast<double>(rate);
+    if (cells_ms >= palette_ms) {
+        trace_note(
+            "palette: fade frames took the terminal %.1f ms each, but a frame of cells (%zu bytes) would "
+            "take the link %.1f ms; the palette stays",
+            palette_ms, cell_bytes, cells_ms);
+        return;
+    }
+    trace_note(
+        "palette: fade frames took the terminal %.1f ms each (a frame of cells, %zu bytes, would take "
+        "the link %.1f ms); cells from here on",
+        palette_ms, cell_bytes, cells_ms);
+    terminal_leave_palette_path();
 }
 
 // The answers to the colour questions of the start write and of the read-back.
@@ -84,7 +120,7 @@ void terminal_take_answer(const TerminalAnswer& answer)
         case TerminalAnswerKind::status_ok:
         case TerminalAnswerKind::status_fault:  // taken everything all the same
             pacing_answer(terminal.pacing, monotonic_now_ns());
-            time_palette_frame(monotonic_now_ns());
+            judge_palette_repaint(monotonic_now_ns());
             if (trace_on()) {
                 char meaning[96];
                 std::snprintf(meaning, sizeof meaning, "pacing, round trip %.1f ms, %u still outstanding",

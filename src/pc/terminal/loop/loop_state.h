@@ -24,9 +24,10 @@ inline constexpr std::size_t terminal_output_reserve = 1024;
 inline constexpr std::size_t terminal_output_limit = presenter_update_max_bytes + terminal_output_reserve;
 
 // The loop's state, in one part for each concern, each reset with the run: what goes to the
-// terminal, what comes from it, how it is drawn, the frames as pacing lets them go, the palette
-// frame's repaint timer; beside them, each in its own room's record with its own reset, pacing
-// by the link (pacing.h), what the terminal can do (terminal_probe.h) and the resize settle.
+// terminal, what comes from it, how it is drawn, the frames as pacing lets them go; beside them,
+// each in its own record with its own reset, pacing by the link (pacing.h), the palette frames'
+// repaint check (palette_repaint.h), what the terminal can do (terminal_probe.h) and the resize
+// settle (resize_settle.h).
 
 // What goes to the terminal: the update on its way, and the words every end writes.
 struct LoopOutput {
@@ -61,7 +62,8 @@ struct LoopInput {
     std::int64_t last_key_ns;
     const TerminalAnswerTaker* answer_taker;  // a door's, for the answers to its own questions
 };
-// The parser as a fresh run has it (terminal_reset_parser sets its encoding).
+// Nothing read, no key waiting, the parser between keys (terminal_reset_parser then sets how it
+// reads typed characters).
 void loop_input_reset(LoopInput& input, std::int64_t now_ns);
 
 // How the screen is drawn: the depth and encoding in use, the depth found at start (to which the
@@ -84,7 +86,7 @@ struct LoopFrames {
     std::uint8_t dac_level;
     std::int64_t dac_dimmed_ns;
     // Why frames are held, and how many since the last update went out.
-    enum class Held : std::uint8_t { no, on_its_way, answers, resizing } held;
+    enum class Held : std::uint8_t { no, on_its_way, answers, resizing, late } held;
     std::uint32_t count_held;
     PacingMode traced_pacing_mode;
 };
@@ -95,8 +97,11 @@ struct TerminalLoop {
     LoopInput input;
     LoopDrawing drawing;
     LoopFrames frames;
-    PaletteRepaint repaint;
     Pacing pacing;
+    // The first fade frames on the palette path are timed: a terminal too slow to repaint them
+    // gets the cells drawn instead for the rest of the run, where cells cost the link less time
+    // than the palette frames take the terminal.
+    PaletteRepaint repaint;
     TerminalProbe probe;
     ResizeSettle resize;  // the redraw after resizes in quick succession waits for the size to hold
 };
@@ -126,7 +131,5 @@ void terminal_leave_palette_path();
 void terminal_take_answer(const TerminalAnswer& answer);
 // Pacing's mode in the trace, as it changes.
 void trace_pacing_mode();
-// The first palette frame with pacing's question is timed (loop_answers.cpp judges it).
-void time_first_palette_frame();
 // The largest component in the PC's DAC.
 int dac_peak();

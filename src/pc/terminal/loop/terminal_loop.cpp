@@ -52,9 +52,14 @@ bool drop_late_frame(bool query, std::int64_t fade_left_ns)
     if (fade_left_ns < 0 || terminal.output.update_length == 0) return false;
     const std::size_t bytes = terminal.output.update_length + (query ? sizeof pacing_query - 1 : 0);
     if (pacing_frame_fits(terminal.pacing, bytes, fade_left_ns)) return false;
-    if (trace_on()) {
-        trace_note("frame not sent: %zu bytes would reach the terminal after the fade's %.0f ms left", bytes,
-                   static_cast<double>(fade_left_ns) / 1e6);
+    ++terminal.frames.count_held;
+    if (trace_on() && terminal.frames.held != LoopFrames::Held::late) {
+        terminal.frames.held = LoopFrames::Held::late;
+        trace_note(
+            "frame not sent: its %zu bytes, behind the %llu in flight, would reach the terminal after the "
+            "fade's %.0f ms left",
+            bytes, static_cast<unsigned long long>(pacing_in_flight(terminal.pacing)),
+            static_cast<double>(fade_left_ns) / 1e6);
     }
     terminal.drawing.shown = terminal.drawing.shown_before;
     terminal.output.update_length = 0;
@@ -73,11 +78,6 @@ void trace_pacing_mode()
         trace_note(
             "pacing: off, no answer to the first status query in time; updates go as the line takes them");
     }
-}
-
-void time_first_palette_frame()
-{
-    palette_repaint_frame_sent(terminal.repaint, terminal.pacing.outstanding, monotonic_now_ns());
 }
 
 void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
@@ -101,9 +101,10 @@ void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
     if (drop_late_frame(query, fade_left_ns)) return;
     terminal.output.total += terminal.output.update_length;
     if (query) {
-        if (terminal.drawing.depth == ColourDepth::palette && same_screen &&
-            terminal.drawing.shown.palette_sets != sets_before)
-            time_first_palette_frame();
+        // A frame of entry sets for the screen already shown is timed, for the repaint check.
+        const bool palette_frame = terminal.drawing.depth == ColourDepth::palette && same_screen &&
+                                   terminal.drawing.shown.palette_sets != sets_before;
+        palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), palette_frame);
         append_output(pacing_query, sizeof pacing_query - 1);
         pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output.total);
     }
@@ -361,8 +362,8 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal_size(rows, columns);
     loop_drawing_reset(terminal.drawing, depth, encoding, rows, columns);
     loop_frames_reset(terminal.frames);
-    palette_repaint_reset(terminal.repaint);
     pacing_reset(terminal.pacing);
+    palette_repaint_reset(terminal.repaint);
     terminal_probe_reset(terminal.probe);
     resize_settle_reset(terminal.resize);
     terminal_reset_parser();
@@ -393,7 +394,9 @@ void terminal_take_over()
     terminal.probe.found_fall_shown = 0;
     char text[colour_questions_max];
     const std::size_t length = colour_questions(text);
-    if (terminal_add_output(text, length)) colour_takeover_asked(terminal.probe.colours, monotonic_now_ns());
+    if (!terminal_add_output(text, length)) return;
+    colour_takeover_asked(terminal.probe.colours, monotonic_now_ns());
+    terminal.probe.take_over_bytes = length;
 }
 
 std::int64_t terminal_last_key_ns()
@@ -526,11 +529,13 @@ static void present_found_screen()
         std::memcpy(out + length, pacing_query, sizeof pacing_query - 1);
         length += sizeof pacing_query - 1;
     }
-    // The first palette frame, timed as a fade's is: a terminal too slow to repaint its palette
-    // gets the cells before the first screen is drawn.
-    if (query) time_first_palette_frame();
     if (!terminal_add_output(out, length)) return;
-    if (query) pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output.total);
+    if (query) {
+        pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output.total);
+        // A palette frame, timed as a fade's are: a terminal too slow to repaint its palette gets
+        // the cells, possibly before the first screen is drawn.
+        palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), true);
+    }
     terminal.probe.found_fall_shown = fall;
     trace_note("the screen as found, faded by %d of %d steps: %zu bytes", fall, found_screen_black, length);
 }
