@@ -57,19 +57,35 @@
     term.resizeTerm();
   }
 
-  // An OSC 4 that only sets entries, in the rgb: form: [[index, [r, g, b]], ...], else null.
+  // A colour as xterm.js reads it: rgb:R/G/B (1 to 4 hex digits each, scaled) or #RGB with 1 to 4
+  // digits a channel (the top 8 bits); else null.
+  function colourOf(spec) {
+    const scaled = /^rgb:([\da-f]{1,4})\/([\da-f]{1,4})\/([\da-f]{1,4})$/i.exec(spec);
+    if (scaled !== null) {
+      const width = scaled[1].length;
+      if (scaled[2].length !== width || scaled[3].length !== width) return null;
+      const top = 16 ** width - 1;
+      return scaled.slice(1).map((c) => Math.round((parseInt(c, 16) / top) * 255));
+    }
+    const hash = /^#((?:[\da-f]{3}){1,4})$/i.exec(spec);
+    if (hash === null) return null;
+    const width = hash[1].length / 3;
+    return [0, 1, 2].map((channel) => {
+      const c = parseInt(hash[1].slice(channel * width, (channel + 1) * width), 16);
+      return width === 1 ? c << 4 : c >> (4 * (width - 2));
+    });
+  }
+
+  // An OSC 4 that only sets entries: [[index, [r, g, b]], ...], else null.
   function entrySets(data) {
     const slots = data.split(';');
     if (slots.length < 2 || slots.length % 2 !== 0) return null;
     const sets = [];
     for (let i = 0; i < slots.length; i += 2) {
       const index = /^\d{1,3}$/.test(slots[i]) ? Number(slots[i]) : 256;
-      const colour = /^rgb:([\da-f]{1,4})\/([\da-f]{1,4})\/([\da-f]{1,4})$/i.exec(slots[i + 1]);
+      const colour = colourOf(slots[i + 1]);
       if (index > 255 || colour === null) return null;
-      const width = colour[1].length;
-      if (colour[2].length !== width || colour[3].length !== width) return null;
-      const top = 16 ** width - 1;
-      sets.push([index, colour.slice(1).map((c) => Math.round((parseInt(c, 16) / top) * 255))]);
+      sets.push([index, colour]);
     }
     return sets;
   }

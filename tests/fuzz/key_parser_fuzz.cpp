@@ -5,15 +5,21 @@
 //
 // Terminal answers come out in the same order, never as keys.
 //
+// An input whose first byte is odd is instead a script of typed keys and the terminal's answers,
+// interleaved, all made of known pieces and cut into reads at random, while an answer string is
+// due: exactly the keys typed must come out, in order, and every answer as an answer.
+//
 // Input layout: a control byte, then the read it describes, over and over. The control byte's
 // low 4 bits are the read's length, bits 4-6 how many keys the PC buffer takes this turn (7: any
 // number), bit 7 a quiet spell after the read.
 
 #include "pc/terminal/keys/key_parser.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -31,6 +37,8 @@ void check_bounded(const KeyParser& parser)
     for (std::uint32_t value : parser.answer_string.parameters)
         check(value <= key_parser_parameter_limit || value == colour_answer_no_index);
     check(parser.answer_string.length <= 64 && parser.answer_string.channel <= 2);
+    check(parser.answer_string.opening_length <= answer_string_typed_max);
+    check(parser.typed_owed <= parser.typed_length && parser.typed_length <= answer_string_typed_max);
     check(parser.utf8.remaining <= 3);
 }
 
@@ -84,11 +92,103 @@ void quiet_spell(KeyParser& parser, std::vector<std::uint32_t>& keys)
     while (key_parser_timeout(parser, entry)) {
         check_key(entry);
         keys.push_back(entry);
-        check(++calls <= 2);
+        check(++calls <= 3);
         check_bounded(parser);
     }
     check(!key_parser_has_pending(parser));
     check_bounded(parser);
+}
+
+// Keys as typed, with the entries they give. None holds ; or $ (so nothing typed after Alt+] or
+// Alt+P spells an answer's opening), [ or \\ (which after urxvt's lone ESC would be a sequence or
+// ST), or a lone ESC (whose meaning waits for time).
+struct Piece {
+    const char* bytes;
+    std::uint16_t entries[3];
+};
+
+constexpr Piece typed_keys[] = {
+    {"a", {0x1E61}},
+    {"L", {0x2600 | 'L'}},
+    {"1", {0x0231}},
+    {"4", {0x0534}},
+    {"0", {0x0B30}},
+    {"\r", {0x1C0D}},
+    {"\t", {0x0F09}},
+    {"\x7f", {0x0E08}},
+    {"\x1b[A", {0x4800}},
+    {"\x1b[3~", {0x5300}},
+    {"\x1bOP", {0x3B00}},
+    {"\x1b]", {0x1B00}},
+    {"\x1bP", {0x1900}},
+    {"\x1b]1", {0x1B00, 0x0231}},
+    {"\x1b]11", {0x1B00, 0x0231, 0x0231}},
+    {"\x1b]4", {0x1B00, 0x0534}},
+    {"\x1bP1", {0x1900, 0x0231}},
+    {"\x1bP0", {0x1900, 0x0B30}},
+    {"\xc3\xa9", {0x0082}},
+};
+
+// The terminal's answers to the platform's questions, in the forms terminals send them.
+constexpr const char* answers[] = {
+    "\x1b[0n",
+    "\x1b[12;40R",
+    "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+    "\x1b[=67;84;101;114;109;1;326c",
+    "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\",
+    "\x1b]4;2;rgb:00/cd/00\x07",
+    "\x1b]4;3;rgb:cdcd/cdcd/0000\x1b",  // urxvt's lone ESC
+    "\x1b]4;rgb:1111/2222/3333\x1b\\",  // tmux, without the index
+    "\x1b]10;rgb:aaaa/aaaa/aaaa\x1b\\",
+    "\x1b]11;rgb:0/0/0\x07",
+    "\x1bP1$r2 q\x1b\\",
+    "\x1bP0$r\x1b\\",
+};
+
+int script_of_keys_and_answers(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::uint8_t> stream;
+    std::vector<std::uint32_t> expected;
+    std::size_t at = 0;
+    for (; at < size && data[at] != 0xFF; ++at) {
+        const std::uint8_t choice = data[at];
+        if ((choice & 0x80) != 0) {
+            const char* answer = answers[(choice & 0x7F) % std::size(answers)];
+            for (const char* byte = answer; *byte != 0; ++byte)
+                stream.push_back(static_cast<std::uint8_t>(*byte));
+            expected.push_back(0x10000u);
+        } else {
+            const Piece& key = typed_keys[choice % std::size(typed_keys)];
+            for (const char* byte = key.bytes; *byte != 0; ++byte)
+                stream.push_back(static_cast<std::uint8_t>(*byte));
+            for (const std::uint16_t entry : key.entries) {
+                if (entry != 0) expected.push_back(entry);
+            }
+        }
+    }
+    // The rest of the input cuts the stream into reads and fills the buffer.
+    std::vector<std::uint32_t> heard;
+    KeyParser parser;
+    key_parser_reset(parser);
+    key_parser_expect_answer_strings(parser, true);
+    std::size_t handed_over = 0;
+    while (handed_over < stream.size()) {
+        std::size_t length = stream.size() - handed_over;
+        int room = -1;
+        if (++at < size) {
+            length = std::min<std::size_t>(length, 1 + data[at] % 16);
+            room = data[at] >> 4 & 7;
+            if (room == 7) room = -1;
+        }
+        const std::size_t used = feed(parser, stream.data() + handed_over, length, room, heard);
+        handed_over += used;
+    }
+    quiet_spell(parser, heard);
+    for (std::uint32_t& event : heard) {
+        if (event >= 0x10000u) event = 0x10000u;
+    }
+    check(heard == expected);
+    return 0;
 }
 
 }  // namespace
@@ -96,6 +196,7 @@ void quiet_spell(KeyParser& parser, std::vector<std::uint32_t>& keys)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 8192) return 0;
+    if (size > 0 && (data[0] & 1) != 0) return script_of_keys_and_answers(data + 1, size - 1);
 
     // The platform's run: reads, a buffer that fills, bytes waiting on its side.
     std::vector<std::uint8_t> stream;  // every byte read, in order

@@ -3,6 +3,7 @@
 // What the end-to-end tests look for on the terminal: the four screens by texts of theirs that
 // stay put, cells and the cursor in the screen's own 1-based columns and rows.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,12 +37,15 @@ inline bool pc_cursor_shape(const VtermScreen& screen)
 }
 
 // The cursor's shape given back at the end: the PC's underline was set, and after it the user's
-// own shape (DECSCUSR 0, which libvterm reads as a blinking block).
+// own shape (DECSCUSR 0, which libvterm reads as a blinking block). The underline comes after
+// the start's questions, and libvterm counts the shape that the character set question's
+// cursor restore (ESC 8) puts back as one given too.
 inline bool cursor_shape_given_back(const VtermScreen& screen)
 {
     const std::vector<CursorShape>& shapes = screen.cursor_shapes();
     const CursorShape underline{CursorShape::Form::underline, true};
-    return shapes.size() >= 2 && shapes.front() == underline && shapes.back() == CursorShape{};
+    const auto set = std::find(shapes.begin(), shapes.end(), underline);
+    return set != shapes.end() && set + 1 != shapes.end() && shapes.back() == CursorShape{};
 }
 
 // Explicitly black (never the terminal's default background, white in a stock xterm).

@@ -88,6 +88,8 @@ int main()
         KeyParser parser;
         key_parser_reset(parser);
         if (next_random() % 8 == 0) key_parser_set_cp437_input(parser, true);
+        // Half the streams come while an answer string is due, as at the start.
+        key_parser_expect_answer_strings(parser, stream % 2 == 1);
         std::size_t length = 1 + next_random() % 48;
         for (std::size_t i = 0; i < length; ++i) {
             // Now and then a whole key or answer, so that complete sequences are common too.

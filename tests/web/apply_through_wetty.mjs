@@ -177,7 +177,6 @@ const introShown = (s) =>
   textAt(s, 21, 19, 39) === 'ZyKE Productions Membership Application' &&
   textAt(s, 24, 25, 33) === '-=≡> Kick·Any·Key·To·Proceed <≡=-';
 const formShown = (s) => shows(s, formTexts);
-const uploadShown = (s) => shows(s, uploadTexts);
 const creditsShown = (s) => shows(s, creditsTexts);
 
 // A screen as its source in screens/ draws it on the page's 80x50 terminal: the glyph layer's rows
@@ -676,13 +675,12 @@ async function pressAndTime(page, cdp, k, name, texts, cursor) {
           b.baseY + b.cursorY - b.viewportY + 1 === cursor[1]
         );
       };
-      window.zykeChange = { key: null, settled: null, matches, bytes: 0, palettes: [] };
+      window.zykeChange = { key: null, settled: null, matches, text: '', palettes: [] };
       if (window.zykeHooked) return;
       window.zykeHooked = true;
-      const encoder = new TextEncoder();
       term.socket.on('data', (data) => {
         const change = window.zykeChange;
-        if (change.key !== null && change.settled === null) change.bytes += encoder.encode(data).length;
+        if (change.key !== null && change.settled === null) change.text += data;
       });
       const palette = () =>
         term._core?._themeService?.colors.ansi
@@ -716,9 +714,14 @@ async function pressAndTime(page, cdp, k, name, texts, cursor) {
     const change = await page.evaluate(() => ({ key: window.zykeChange.key, settled: window.zykeChange.settled }));
     if (change.settled !== null) {
       await sleep(600);
-      const { bytes, palettes } = await page.evaluate(() => window.zykeChange);
+      const { text, palettes } = await page.evaluate(() => window.zykeChange);
       const steps = palettes.filter((p, i) => i > 0 && p !== palettes[i - 1]).length;
-      timedChanges.push([name, (change.settled - change.key) / fadeMs, bytes, steps, palettes.length]);
+      // The next screen's own bytes: from the erase that clears the terminal for it to the end.
+      const bytes = Buffer.byteLength(text);
+      const erase = text.lastIndexOf('\x1b[2J');
+      const screenBytes = erase < 0 ? 0 : Buffer.byteLength(text.slice(erase));
+      const seconds = (change.settled - change.key) / 1000;
+      timedChanges.push({ name, seconds, bytes, screenBytes, steps, paints: palettes.length });
       return;
     }
     if (Date.now() > deadline) {
@@ -757,6 +760,46 @@ async function checkFilledForm(page, state) {
 const laptopWindow = { width: 1366, height: 657 };
 const smallerWindow = { width: 900, height: 480 };
 const exactlyTheForm = (state) => state !== null && state.cols === 80 && state.rows.length === 50;
+
+// The page's script on the palette, once the session has ended (nothing reads the terminal's answers
+// then): a frame's entry sets, in both forms xterm.js reads, are one change of its colours; a
+// question that follows them is answered with the colours set; a form the script does not read is
+// still xterm.js's own. Each case: what is written, then the entries' colours and the answers.
+const paletteCases = [
+  {
+    written: '\x1b]4;1;#102030;2;rgb:ff/80/00;3;#aaabbbccc;4;rgb:f/0/8\x1b\\\x1b]4;2;?\x1b\\',
+    colours: { 1: '#102030', 2: '#ff8000', 3: '#aabbcc', 4: '#ff0088' },
+    answers: '\x1b]4;2;rgb:ffff/8080/0000\x1b\\',
+    changes: 1,
+  },
+  {
+    // rgb:R/G/B with channels of different widths is xterm.js's to take or leave.
+    written: '\x1b]4;5;#010203\x1b\\\x1b]4;6;rgb:ff/0/80\x1b\\\x1b]4;5;?\x1b\\',
+    colours: { 5: '#010203' },
+    answers: '\x1b]4;5;rgb:0101/0202/0303\x1b\\',
+    changes: 1,
+  },
+];
+
+async function checkPagePalette(page) {
+  for (const { written, colours, answers, changes } of paletteCases) {
+    const seen = await page.evaluate(async (written, indices) => {
+      const term = window.wetty_term;
+      const theme = term._core._themeService;
+      let changed = 0;
+      let answered = '';
+      const listeners = [theme.onChangeColors(() => (changed += 1)), term.onData((data) => (answered += data))];
+      await new Promise((resolve) => term.write(written, resolve));
+      listeners.forEach((listener) => listener.dispose());
+      return { changed, answered, colours: Object.fromEntries(indices.map((i) => [i, theme.colors.ansi[i].css])) };
+    }, written, Object.keys(colours).map(Number));
+    const wanted = { changed: changes, answered: answers, colours };
+    if (JSON.stringify(seen) !== JSON.stringify(wanted)) {
+      fail(`the page's palette after ${JSON.stringify(written)}: ${JSON.stringify(seen)}, not ${JSON.stringify(wanted)}`);
+    }
+  }
+  console.log(`the page's script applies a frame's palette sets at once, and the questions after them are answered`);
+}
 
 // Which of xterm.js's renderers paints the page: the DOM renderer draws into rows of elements,
 // WebGL into a canvas.
@@ -838,13 +881,18 @@ async function run() {
     state = await waitForScreen(page, 'the credits after the session ended', (s) => creditsShown(s) && s.ended);
     await waitForDrawn(page, 'the credits, and nothing else, after the session ended', drawnScreen('credits'));
     if (!cursorAt(state, 1, 3)) fail(`the key was echoed: the cursor is at ${state.cursor}`);
+    if (options.url === undefined) await checkPagePalette(page);
     console.log(`credits shown until a key, then the page says "${state.message}"`);
 
     if (options['time-screens']) console.log(`renderer: ${await rendererName(page)}`);
-    for (const [name, ratio, bytes, steps, paints] of timedChanges) {
+    for (const { name, seconds, bytes, screenBytes, steps, paints } of timedChanges) {
+      // The link's limit, as for SSH: a fade, a round trip, and the next screen's bytes at the rate.
+      const rate = Number(options['relay-rate'] ?? 0);
+      const limit = fadeMs / 1000 + (rate > 0 ? (2 * Number(options['relay-delay'])) / 1000 + screenBytes / rate : 0);
       console.log(
-        `${name.padEnd(18)} ${ratio.toFixed(3)}x a fade (key -> next screen settled, over 64/70 s), ` +
-          `${bytes} bytes, ${steps} palette steps in ${paints} paints`,
+        `${name.padEnd(18)} ${((seconds * 1000) / fadeMs).toFixed(3)}x a fade, ${(seconds / limit).toFixed(3)} of the limit ` +
+          `(key -> next screen settled ${seconds.toFixed(3)} s), ${bytes} bytes (the screen ${screenBytes}), ` +
+          `${steps} palette steps in ${paints} paints`,
       );
     }
 

@@ -654,10 +654,12 @@ void drain_quiet(KeyParser& parser, Heard& heard)
     drain(parser, heard.keys);
 }
 
-Heard heard_from_reads(const std::vector<std::string_view>& reads)
+// strings_due: the platform has asked something that an OSC or DCS string answers.
+Heard heard_from_reads(const std::vector<std::string_view>& reads, bool strings_due = false)
 {
     KeyParser parser;
     key_parser_reset(parser);
+    key_parser_expect_answer_strings(parser, strings_due);
     Heard heard;
     for (std::string_view read : reads) {
         if (read.empty()) {
@@ -678,9 +680,9 @@ struct AnswerCase {
     std::vector<std::uint16_t> keys;
 };
 
-void expect_heard(const AnswerCase& row, const std::vector<std::string_view>& reads)
+void expect_heard(const AnswerCase& row, const std::vector<std::string_view>& reads, bool strings_due = false)
 {
-    const Heard heard = heard_from_reads(reads);
+    const Heard heard = heard_from_reads(reads, strings_due);
     EXPECT_EQ(heard.answers, row.answers);
     EXPECT_EQ(describe(heard.keys), describe(row.keys));
 }
@@ -768,15 +770,81 @@ TEST(KeyParserTest, ColourAndSettingAnswersAreTakenOutAndNeverKeys)
          {"\033]4;0;rgb:0/0/0;1;rgb:a/0/0\007x"},
          "",
          {pc(45, 'x')}},
-        {"another command's answer is dropped", {"\033]52;c;aGk=\007x"}, "", {pc(45, 'x')}},
         {"a colour in another form is dropped", {"\033]4;1;rgba:1/2/3/4\033\\x"}, "", {pc(45, 'x')}},
-        {"Alt+] and Alt+P stay keys", {"\033]x\033Pq"}, "", {pc(27), pc(45, 'x'), pc(25), pc(16, 'q')}},
-        {"Alt+] alone", {"\033]", ""}, "", {pc(27)}},
-        {"typing after ESC ] 1 is never swallowed", {"\033]12ab\rc"}, "", {pc(28, 13), pc(46, 'c')}},
+        {"an answer cut short by the next one's ESC [", {"\033]4;1;rgb:cd\033[0nx"}, "ok:0", {pc(45, 'x')}},
+        {"urxvt's lone ESC before the next answer's ESC [",
+         {"\033]4;1;rgb:cd/00/00\033[0n"},
+         "colour]:4;1;52685;0;0 ok:0",
+         {}},
+        {"urxvt's lone ESC, then typing",
+         {"\033]4;1;rgb:cd/00/00\033", "x"},
+         "colour]:4;1;52685;0;0",
+         {pc(45, 'x')}},
     };
     for (const AnswerCase& row : cases) {
         SCOPED_TRACE(row.what);
-        expect_heard(row, row.reads);
+        expect_heard(row, row.reads, true);
+    }
+}
+
+// Alt+] and Alt+P typed, with digits after them, between the terminal's answers: the keys they
+// are, whether an answer string is due or not, and the answers around them still answers.
+TEST(KeyParserTest, AltBracketAndAltPWithDigitsAreTheKeysTyped)
+{
+    constexpr std::uint16_t alt_bracket = pc(27), alt_p = pc(25);
+    const std::vector<std::uint16_t> leeds = {pc(38, 'L'), pc(18, 'e'), pc(18, 'e'),
+                                              pc(32, 'd'), pc(31, 's'), pc(28, 13)};
+    const auto then = [](std::vector<std::uint16_t> keys, const std::vector<std::uint16_t>& more) {
+        keys.insert(keys.end(), more.begin(), more.end());
+        return keys;
+    };
+    const AnswerCase cases[] = {
+        {"Alt+] 1 in the Town field", {"\033]1Leeds\r"}, "", then({alt_bracket, pc(2, '1')}, leeds)},
+        {"Alt+] 1, the status answer, then the typing",
+         {"\033]1", "\033[0n", "Leeds\r"},
+         "ok:0",
+         then({alt_bracket, pc(2, '1')}, leeds)},
+        {"Alt+P 1 before a status answer", {"\033P1\033[0n"}, "ok:0", {alt_p, pc(2, '1')}},
+        {"Alt+] 4 before a status answer",
+         {"\033]4\033[0nx"},
+         "ok:0",
+         {alt_bracket, pc(5, '4'), pc(45, 'x')}},
+        {"Alt+] 1 1 and nothing more", {"\033]11", ""}, "", {alt_bracket, pc(2, '1'), pc(2, '1')}},
+        {"Alt+P 0 and nothing more", {"\033P0", ""}, "", {alt_p, pc(11, '0')}},
+        {"Alt+] 1 2, letters, Enter",
+         {"\033]12ab\rc"},
+         "",
+         {alt_bracket, pc(2, '1'), pc(3, '2'), pc(30, 'a'), pc(48, 'b'), pc(28, 13), pc(46, 'c')}},
+        {"Alt+] and Alt+P before letters",
+         {"\033]x\033Pq"},
+         "",
+         {alt_bracket, pc(45, 'x'), alt_p, pc(16, 'q')}},
+        {"Alt+] alone", {"\033]", ""}, "", {alt_bracket}},
+        {"Alt+] 1 then Esc", {"\033]1\033", ""}, "", {alt_bracket, pc(2, '1'), pc(1, 27)}},
+    };
+    for (const bool due : {false, true}) {
+        SCOPED_TRACE(due ? "an answer string due" : "no answer string due");
+        for (const AnswerCase& row : cases) {
+            SCOPED_TRACE(row.what);
+            expect_heard(row, row.reads, due);
+        }
+    }
+    // Where none is due, even an answer's opening is typing.
+    const AnswerCase opening = {"ESC ] 4 ;", {"\033]4;"}, "", {alt_bracket, pc(5, '4'), pc(39, ';')}};
+    expect_heard(opening, opening.reads, false);
+}
+
+// A CTerm's Delete key sends DEL and its Backspace BS; xterm's family sends DEL for Backspace.
+TEST(KeyParserTest, DelIsDeleteOnACtermAndBackspaceElsewhere)
+{
+    for (const bool cterm : {false, true}) {
+        KeyParser parser;
+        key_parser_reset(parser);
+        key_parser_set_del_is_delete(parser, cterm);
+        std::vector<std::uint16_t> keys;
+        take_keys(parser, "\x7f\x08", keys);
+        EXPECT_EQ(describe(keys), expected({cterm ? pc(83) : pc(14, 8), pc(14, 8)}))
+            << (cterm ? "CTerm" : "xterm");
     }
 }
 

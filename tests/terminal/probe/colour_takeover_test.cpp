@@ -47,7 +47,10 @@ TerminalAnswer cursor_shape(std::uint32_t shape)
 }
 const TerminalAnswer cursor_shape_unknown = answer(TerminalAnswerKind::cursor_style, 'P', {0});
 
+// Device attributes: xterm's (a VT420, which parses DCS strings whole, so DECRQSS is asked) and
+// a VT100's (libvterm, GNU screen, tmux, urxvt: DECRQSS is never sent).
 const TerminalAnswer fence = answer(TerminalAnswerKind::device_attributes, '?', {64, 1, 2, 6, 22});
+const TerminalAnswer vt100_fence = answer(TerminalAnswerKind::device_attributes, '?', {1, 2});
 // SyncTERM 1.1 (CTerm 1.316): it answers no colour question, and takes sets and OSC 104.
 const TerminalAnswer older_cterm_fence =
     answer(TerminalAnswerKind::device_attributes, '=', {67, 84, 101, 114, 109, 1, 316});
@@ -63,8 +66,11 @@ std::vector<TerminalAnswer> xterm_entries()
 constexpr std::int64_t asked_at = 5'000'000'000;
 constexpr std::int64_t answer_gap = 20'000'000;
 
-// The grey on black set for the run, and the shape known for nothing: what the code writes.
+// The grey on black set for the run, the PC's cursor, the shape question and its fence, and the
+// shape known for nothing: what the code writes.
 const std::string colours_taken = "\x1b]10;rgb:aa/aa/aa\x1b\\\x1b]11;rgb:00/00/00\x1b\\";
+const std::string pc_shape = "\x1b[3 q";
+const std::string shape_question = "\x1bP$q q\x1b\\\x1b[c";
 const std::string shape_of_the_users_own = "\x1b[0 q";
 
 struct Terminal {
@@ -106,13 +112,15 @@ Terminal asked()
     return run;
 }
 
-TEST(ColourTakeover, TheStartWriteAsksTheShapeTheDefaultColoursAndTheEntries)
+// The start write asks nothing a terminal of the list may show: the DECRQSS waits for the device
+// attributes.
+TEST(ColourTakeover, TheStartWriteAsksTheDefaultColoursAndTheEntries)
 {
     char out[colour_questions_max];
     const std::string questions(out, colour_questions(out));
     std::string entries;
     for (int index = 0; index < 16; ++index) entries += "\x1b]4;" + std::to_string(index) + ";?\x1b\\";
-    EXPECT_EQ(questions, "\x1bP$q q\x1b\\\x1b]10;?\x1b\\\x1b]11;?\x1b\\" + entries);
+    EXPECT_EQ(questions, "\x1b]10;?\x1b\\\x1b]11;?\x1b\\" + entries);
 }
 
 // xterm answers everything: each answer changes the give-back at once, so that whatever end
@@ -121,39 +129,39 @@ TEST(ColourTakeover, TheGiveBackIsWrittenAheadAfterEachAnswer)
 {
     Terminal run;
     colour_takeover_reset(run.takeover);
-    EXPECT_EQ(run.give_back(), shape_of_the_users_own) << "before anything is asked";
+    EXPECT_EQ(run.give_back(), "") << "before anything is asked";
     colour_takeover_asked(run.takeover, asked_at);
     EXPECT_TRUE(colour_takeover_answers_due(run.takeover));
+    EXPECT_TRUE(colour_takeover_strings_due(run.takeover));
 
-    run.take(cursor_shape(2));
-    EXPECT_EQ(run.give_back(), "\x1b[2 q");
     // The user's light-on-dark defaults are noted, not yet changed: nothing of theirs goes back.
     run.take(default_colour(10, 0xe5e5, 0xe5e5, 0xe5e5));
     run.take(default_colour(11, 0x0000, 0x0000, 0x1234));
     run.take(xterm_entries());
     EXPECT_EQ(run.written, "");
-    EXPECT_EQ(run.give_back(), "\x1b[2 q");
+    EXPECT_EQ(run.give_back(), "");
 
-    // At the fence the defaults are taken, the read-back goes out, and the two entries it sets go
-    // back should the run end before its answers.
+    // At the fence the shape is asked (a VT420 parses DCS) and the OSC 4 read-back goes out, in
+    // that order; the entry it sets goes back should the run end before its answers. The
+    // defaults wait for the path.
     run.take(fence);
-    EXPECT_EQ(run.written.substr(0, colours_taken.size()), colours_taken);
-    EXPECT_NE(run.written.find("\x1b]4;1;rgb:cd/00/01\x1b\\"), std::string::npos) << "no read-back";
-    EXPECT_EQ(run.takeover.fence_round_trip_ns, 20 * answer_gap);
-    const std::string defaults_and_shape =
-        "\x1b]10;rgb:e5e5/e5e5/e5e5\x1b\\\x1b]11;rgb:0000/0000/1234\x1b\\\x1b[2 q";
-    EXPECT_EQ(run.give_back(), defaults_and_shape + "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]P200cd00\x1b\\");
+    EXPECT_EQ(run.written, "\x1bP$q q\x1b\\\x1b]4;1;rgb:cd/00/01\x1b\\\x1b]4;1;?\x1b\\\x1b[c");
+    EXPECT_EQ(run.takeover.fence_round_trip_ns, 19 * answer_gap);
+    EXPECT_EQ(run.give_back(), "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\");
     EXPECT_TRUE(colour_takeover_answers_due(run.takeover));
     EXPECT_FALSE(run.palette_usable);
 
-    // The read-back finds OSC 4 kept: the read-back of several pairs goes out, which sets every
-    // entry, so every entry goes back as answered from here on, also when its fence comes back
-    // with none of them changed (one entry a sequence, then).
+    // The shape's answer, then the read-back finds OSC 4 kept: the PC's shape is set and the
+    // read-back of several pairs goes out, which sets every entry, so every entry goes back as
+    // answered from here on, also when its fence comes back with none of them changed (one entry
+    // a sequence, then). The defaults fade with the screen as found until the first fade is over.
+    run.written.clear();
+    run.take(cursor_shape(2));
     Rgb one = terminal_kinds::xterm_palette[1];
     ++one.blue;
     run.take(entry(1, one));
-    run.take(entry(2, terminal_kinds::xterm_palette[2]));
     run.take(fence);
+    EXPECT_EQ(run.written.substr(0, pc_shape.size()), pc_shape);
     EXPECT_NE(run.written.find("\x1b]4;0;#000001;1;#cd0001;"), std::string::npos) << "no read-back of pairs";
     EXPECT_TRUE(colour_takeover_answers_due(run.takeover));
     EXPECT_FALSE(run.palette_usable);
@@ -161,7 +169,11 @@ TEST(ColourTakeover, TheGiveBackIsWrittenAheadAfterEachAnswer)
     EXPECT_TRUE(run.palette_usable);
     EXPECT_EQ(run.takeover.palette.pairs, 1);
     EXPECT_FALSE(colour_takeover_answers_due(run.takeover));
+    EXPECT_FALSE(colour_takeover_strings_due(run.takeover));
+    EXPECT_EQ(run.takeover.default_colours, DefaultColours::fading);
     const std::string back = run.give_back();
+    const std::string defaults_and_shape =
+        "\x1b]10;rgb:e5e5/e5e5/e5e5\x1b\\\x1b]11;rgb:0000/0000/1234\x1b\\\x1b[2 q";
     EXPECT_EQ(back.substr(0, defaults_and_shape.size()), defaults_and_shape);
     std::string every_entry;
     for (int index = 0; index < 16; ++index) {
@@ -172,11 +184,16 @@ TEST(ColourTakeover, TheGiveBackIsWrittenAheadAfterEachAnswer)
         every_entry += text;
     }
     EXPECT_EQ(back.substr(defaults_and_shape.size()), every_entry);
-    EXPECT_EQ(run.taken_again(), colours_taken) << "a continue after a suspend takes them again";
+    EXPECT_EQ(run.taken_again(), pc_shape) << "the defaults are the screen's own while they fade";
+
+    char out[colour_take_over_max];
+    EXPECT_EQ(std::string(out, colour_takeover_end_first_fade(run.takeover, out)), colours_taken);
+    EXPECT_EQ(run.give_back(), back);
+    EXPECT_EQ(run.taken_again(), colours_taken + pc_shape) << "a continue after a suspend takes them again";
 
     // A second run asks afresh: nothing of the first is given back twice.
     colour_takeover_asked(run.takeover, asked_at + 10 * answer_gap);
-    EXPECT_EQ(run.give_back(), shape_of_the_users_own);
+    EXPECT_EQ(run.give_back(), "");
     EXPECT_EQ(run.taken_again(), "");
 }
 
@@ -186,61 +203,88 @@ TEST(ColourTakeover, PartialLateAndMissingAnswers)
     const TerminalAnswer foreground = default_colour(10, 0x0000, 0x0000, 0x0000);
     const TerminalAnswer background = default_colour(11, 0xffff, 0xffff, 0xffff);
     const std::string both_back = "\x1b]10;rgb:0000/0000/0000\x1b\\\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+    const std::string users_shape = shape_of_the_users_own;
     struct Case {
         const char* what;
         std::vector<TerminalAnswer> answers;
         std::string taken;      // what the steps wrote
         std::string give_back;  // what every end writes
         bool palette_usable;
+        std::string taken_again;  // after a suspend
     };
     const Case cases[] = {
-        {"both defaults and a shape, then the fence",
-         {cursor_shape(6), foreground, background, fence},
-         colours_taken,
+        {"both defaults, then a VT420's shape",
+         {foreground, background, fence, cursor_shape(6), fence},
+         shape_question + colours_taken + pc_shape,
          both_back + "\x1b[6 q",
-         false},
-        {"the defaults in either order",
-         {background, foreground, fence},
-         colours_taken,
-         both_back + shape_of_the_users_own,
-         false},
-        {"only the background answered", {background, fence}, "", shape_of_the_users_own, false},
-        {"only the foreground answered", {foreground, fence}, "", shape_of_the_users_own, false},
-        {"both answered, the fence not yet back",
-         {foreground, background},
-         "",
-         shape_of_the_users_own,
-         false},
+         false,
+         colours_taken + pc_shape},
+        {"the defaults in either order, a VT100",
+         {background, foreground, vt100_fence},
+         pc_shape + colours_taken,
+         both_back + users_shape,
+         false,
+         colours_taken + pc_shape},
+        {"only the background answered", {background, vt100_fence}, pc_shape, users_shape, false, pc_shape},
+        {"only the foreground answered", {foreground, vt100_fence}, pc_shape, users_shape, false, pc_shape},
+        {"both answered, the fence not yet back", {foreground, background}, "", "", false, ""},
         {"the defaults answered after the fence",
-         {fence, foreground, background},
-         "",
-         shape_of_the_users_own,
-         false},
+         {vt100_fence, foreground, background},
+         pc_shape,
+         users_shape,
+         false,
+         pc_shape},
         {"the defaults answered again once taken: the first answers go back",
-         {foreground, background, fence, default_colour(10, 0xaaaa, 0xaaaa, 0xaaaa),
-          default_colour(11, 0, 0, 0), fence},
-         colours_taken,
-         both_back + shape_of_the_users_own,
-         false},
-        {"the shape answered after the fence", {fence, cursor_shape(4)}, "", shape_of_the_users_own, false},
+         {foreground, background, vt100_fence, default_colour(10, 0xaaaa, 0xaaaa, 0xaaaa),
+          default_colour(11, 0, 0, 0), vt100_fence},
+         pc_shape + colours_taken,
+         both_back + users_shape,
+         false,
+         colours_taken + pc_shape},
+        {"the shape answered after its fence",
+         {fence, fence, cursor_shape(4)},
+         shape_question + pc_shape,
+         users_shape,
+         false,
+         pc_shape},
+        {"the shape asked before its fence is back", {fence, cursor_shape(4)}, shape_question, "", false, ""},
         {"a terminal that does not know the shape question",
-         {cursor_shape_unknown, fence},
-         "",
-         shape_of_the_users_own,
-         false},
-        {"a shape beyond DECSCUSR's six", {cursor_shape(7), fence}, "", shape_of_the_users_own, false},
-        {"the user's shape is the terminal's default", {cursor_shape(0), fence}, "", "\x1b[0 q", false},
-        {"the fence alone (libvterm)", {fence}, "", shape_of_the_users_own, false},
+         {fence, cursor_shape_unknown, fence},
+         shape_question + pc_shape,
+         users_shape,
+         false,
+         pc_shape},
+        {"a shape beyond DECSCUSR's six",
+         {fence, cursor_shape(7), fence},
+         shape_question + pc_shape,
+         users_shape,
+         false,
+         pc_shape},
+        {"the user's shape is the terminal's default",
+         {fence, cursor_shape(0), fence},
+         shape_question + pc_shape,
+         "\x1b[0 q",
+         false,
+         pc_shape},
+        {"a shape answer unasked (a VT100) is not taken",
+         {cursor_shape(2), vt100_fence},
+         pc_shape,
+         users_shape,
+         false,
+         pc_shape},
+        {"the fence alone (libvterm)", {vt100_fence}, pc_shape, users_shape, false, pc_shape},
         {"an older CTerm's fence alone: its palette used, given back by OSC 104",
          {older_cterm_fence},
-         "",
-         shape_of_the_users_own + "\x1b]104\x1b\\",
-         true},
-        {"an older CTerm with its defaults answered",
+         pc_shape,
+         users_shape + "\x1b]104\x1b\\",
+         true,
+         pc_shape},
+        {"an older CTerm with its defaults answered: set once the first fade is over",
          {foreground, background, older_cterm_fence},
-         colours_taken,
-         both_back + shape_of_the_users_own + "\x1b]104\x1b\\",
-         true},
+         pc_shape,
+         both_back + users_shape + "\x1b]104\x1b\\",
+         true,
+         pc_shape},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,8 +293,19 @@ TEST(ColourTakeover, PartialLateAndMissingAnswers)
         EXPECT_EQ(run.written, c.taken);
         EXPECT_EQ(run.give_back(), c.give_back);
         EXPECT_EQ(run.palette_usable, c.palette_usable);
-        EXPECT_EQ(run.taken_again(), c.taken.empty() ? "" : colours_taken);
+        EXPECT_EQ(run.taken_again(), c.taken_again);
     }
+}
+
+// Past the first fade, the defaults are set as soon as the path is decided, on either path.
+TEST(ColourTakeover, DefaultsDecidedAfterTheFirstFadeAreSetAtOnce)
+{
+    Terminal run = asked();
+    char out[colour_take_over_max];
+    EXPECT_EQ(colour_takeover_end_first_fade(run.takeover, out), 0U);
+    run.take({default_colour(10, 1, 2, 3), default_colour(11, 4, 5, 6), older_cterm_fence});
+    EXPECT_TRUE(run.palette_usable);
+    EXPECT_EQ(run.written, pc_shape + colours_taken);
 }
 
 TEST(ColourTakeover, AnswersTakenBeforeAnythingIsAskedChangeNothing)
@@ -259,19 +314,23 @@ TEST(ColourTakeover, AnswersTakenBeforeAnythingIsAskedChangeNothing)
     colour_takeover_reset(run.takeover);
     run.take({cursor_shape(2), default_colour(10, 1, 2, 3), default_colour(11, 4, 5, 6), fence});
     EXPECT_EQ(run.written, "");
-    EXPECT_EQ(run.give_back(), shape_of_the_users_own);
+    EXPECT_EQ(run.give_back(), "");
     EXPECT_FALSE(colour_takeover_answers_due(run.takeover));
+    EXPECT_FALSE(colour_takeover_strings_due(run.takeover));
 }
 
-// A terminal that never answers is given up on after the limit, and keeps the cells; one whose
-// read-back is answered late is given up on the same way.
+// A terminal that never answers is given up on after the limit, keeps the cells and gets the PC's
+// cursor shape then; one whose read-back is answered late is given up on the same way.
 TEST(ColourTakeover, AnswersThatNeverComeAreGivenUpOnAtTheLimit)
 {
+    char out[colour_take_over_max];
     Terminal silent = asked();
-    colour_takeover_tick(silent.takeover, asked_at + colour_answers_limit_ns - 1);
+    EXPECT_EQ(colour_takeover_tick(silent.takeover, asked_at + colour_answers_limit_ns - 1, out), 0U);
     EXPECT_TRUE(colour_takeover_answers_due(silent.takeover));
-    colour_takeover_tick(silent.takeover, asked_at + colour_answers_limit_ns);
+    const std::size_t length = colour_takeover_tick(silent.takeover, asked_at + colour_answers_limit_ns, out);
+    EXPECT_EQ(std::string(out, length), pc_shape);
     EXPECT_FALSE(colour_takeover_answers_due(silent.takeover));
+    EXPECT_TRUE(colour_takeover_strings_due(silent.takeover)) << "its answers may yet come, late";
     EXPECT_EQ(silent.takeover.palette.stage, PaletteStage::unusable);
     EXPECT_EQ(silent.give_back(), shape_of_the_users_own);
 
@@ -279,12 +338,11 @@ TEST(ColourTakeover, AnswersThatNeverComeAreGivenUpOnAtTheLimit)
     reading_back.take(xterm_entries());
     reading_back.take(fence);
     ASSERT_EQ(reading_back.takeover.palette.stage, PaletteStage::reading_back);
-    colour_takeover_tick(reading_back.takeover, asked_at + colour_answers_limit_ns);
+    colour_takeover_tick(reading_back.takeover, asked_at + colour_answers_limit_ns, out);
     EXPECT_FALSE(colour_takeover_answers_due(reading_back.takeover));
     EXPECT_EQ(reading_back.takeover.palette.stage, PaletteStage::unusable);
-    // Whether the read-back's sets were taken is not known: the two entries go back as answered.
-    EXPECT_EQ(reading_back.give_back(),
-              shape_of_the_users_own + "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]P200cd00\x1b\\");
+    // Whether the read-back's set was taken is not known: its entry goes back as answered.
+    EXPECT_EQ(reading_back.give_back(), shape_of_the_users_own + "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\");
 }
 
 }  // namespace

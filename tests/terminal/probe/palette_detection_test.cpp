@@ -47,15 +47,13 @@ std::string all_entries(const Palette& palette, std::string_view end, bool with_
 constexpr std::string_view st = "\x1b\\";
 constexpr std::string_view xterm_da = terminal_kinds::xterm.device_attributes;
 
-// The read-back's answers: entry 1 (set by OSC 4) and entry 2 (set by ESC ] P), each as the
-// terminal has it after the sets.
-std::string read_back_answers(bool osc4_kept, bool linux_kept, std::string_view end)
+// A read-back's answers: entry 1 (set by OSC 4) or, in the second one, entry 2 (set by
+// ESC ] P), as the terminal has it after the set, and the fence.
+std::string read_back_answer(int entry, bool kept, std::string_view end)
 {
-    Rgb one = xterm[1];
-    Rgb two = xterm[2];
-    if (osc4_kept) ++one.blue;
-    if (linux_kept) ++two.blue;
-    return entry_answer(1, one, end) + entry_answer(2, two, end) + std::string(xterm_da);
+    Rgb colour = xterm[static_cast<std::size_t>(entry)];
+    if (kept) ++colour.blue;
+    return entry_answer(entry, colour, end) + std::string(xterm_da);
 }
 
 struct Asking {
@@ -69,6 +67,7 @@ void feed(Asking& run, std::string_view bytes)
 {
     KeyParser parser;
     key_parser_reset(parser);
+    key_parser_expect_answer_strings(parser, true);
     std::size_t used = 0;
     const auto take = [&run](const TerminalAnswer& answer) {
         if (palette_detection_take(run.detection, answer) == PaletteStep::send_read_back) {
@@ -108,30 +107,33 @@ TEST(PaletteDetectionTest, TheTerminalsAnswersDecideThePath)
     struct Case {
         const char* what;
         std::string start_answers;
-        std::string read_back_answers;  // empty: no read-back expected
+        std::string read_back_answers;  // OSC 4's; empty: no read-back expected
+        std::string linux_answers;      // ESC ] P's, after OSC 4's failed; empty: none expected
         PaletteStage stage;
         PaletteForm form;
         bool by_reset;
     };
     const Case cases[] = {
         {"answered and read back (xterm)", all_entries(xterm, st) + std::string(xterm_da),
-         read_back_answers(true, false, st), PaletteStage::reading_back_pairs, PaletteForm::osc4, false},
-        {"answered but not kept (Konsole)", all_entries(xterm, "\a") + "\x1b[?62;22c",
-         read_back_answers(false, false, "\a"), PaletteStage::unusable, PaletteForm::osc4, false},
-        {"PuTTY keeps only the Linux console's set", all_entries(xterm, st) + "\x1b[?6c",
-         read_back_answers(false, true, st), PaletteStage::usable, PaletteForm::linux_console, false},
-        {"never answered, only the fence (libvterm)", "\x1b[?1;2c", "", PaletteStage::unusable,
+         read_back_answer(1, true, st), "", PaletteStage::reading_back_pairs, PaletteForm::osc4, false},
+        {"answered but kept in neither form (Konsole)", all_entries(xterm, "\a") + "\x1b[?62;22c",
+         read_back_answer(1, false, "\a"), read_back_answer(2, false, "\a"), PaletteStage::unusable,
          PaletteForm::osc4, false},
-        {"older CTerm: no answers, sets and OSC 104", "\x1b[=67;84;101;114;109;1;316c", "",
+        {"PuTTY keeps only the Linux console's set", all_entries(xterm, st) + "\x1b[?6c",
+         read_back_answer(1, false, st), read_back_answer(2, true, st), PaletteStage::usable,
+         PaletteForm::linux_console, false},
+        {"never answered, only the fence (libvterm)", "\x1b[?1;2c", "", "", PaletteStage::unusable,
+         PaletteForm::osc4, false},
+        {"older CTerm: no answers, sets and OSC 104", "\x1b[=67;84;101;114;109;1;316c", "", "",
          PaletteStage::usable, PaletteForm::osc4, true},
         {"CTerm 1.326 answers and is read back", all_entries(xterm, st) + "\x1b[=67;84;101;114;109;1;326c",
-         read_back_answers(true, false, st), PaletteStage::reading_back_pairs, PaletteForm::osc4, false},
+         read_back_answer(1, true, st), "", PaletteStage::reading_back_pairs, PaletteForm::osc4, false},
         {"urxvt's lone-ESC answers", all_entries(xterm, "\x1b") + "\x1b[?1;2c",
-         read_back_answers(true, false, "\x1b"), PaletteStage::reading_back_pairs, PaletteForm::osc4, false},
-        {"answers without the index (tmux)", all_entries(xterm, st, false) + "\x1b[?1;2c", "",
+         read_back_answer(1, true, "\x1b"), "", PaletteStage::reading_back_pairs, PaletteForm::osc4, false},
+        {"answers without the index (tmux)", all_entries(xterm, st, false) + "\x1b[?1;2c", "", "",
          PaletteStage::unusable, PaletteForm::osc4, false},
         {"one entry not answered",
-         all_entries(xterm, st).substr(entry_answer(0, xterm[0], st).size()) + std::string(xterm_da), "",
+         all_entries(xterm, st).substr(entry_answer(0, xterm[0], st).size()) + std::string(xterm_da), "", "",
          PaletteStage::unusable, PaletteForm::osc4, false},
     };
     for (const Case& row : cases) {
@@ -143,8 +145,18 @@ TEST(PaletteDetectionTest, TheTerminalsAnswersDecideThePath)
             EXPECT_EQ(run.read_back, "");
         } else {
             ASSERT_NE(run.read_back, "");
+            EXPECT_EQ(run.read_back.find("\x1b]P"), std::string::npos)
+                << "the Linux console's form before OSC 4 failed";
             EXPECT_EQ(run.detection.stage, PaletteStage::reading_back);
+            run.read_back.clear();
             feed(run, row.read_back_answers);
+            if (row.linux_answers.empty()) {
+                EXPECT_EQ(run.read_back.find("\x1b]P"), std::string::npos);
+            } else {
+                EXPECT_EQ(run.detection.stage, PaletteStage::reading_back_linux);
+                EXPECT_NE(run.read_back.find("\x1b]P"), std::string::npos);
+                feed(run, row.linux_answers);
+            }
         }
         EXPECT_EQ(run.detection.stage, row.stage);
         if (row.stage == PaletteStage::reading_back_pairs) {
@@ -161,16 +173,15 @@ TEST(PaletteDetectionTest, TheTerminalsAnswersDecideThePath)
     }
 }
 
-TEST(PaletteDetectionTest, TheReadBackSetsBlueOneHigherInEachForm)
+TEST(PaletteDetectionTest, EachReadBackSetsBlueOneHigherInItsForm)
 {
     Asking run;
     palette_detection_asked(run.detection);
     feed(run, all_entries(xterm, st) + std::string(xterm_da));
-    EXPECT_EQ(run.read_back,
-              "\x1b]4;1;rgb:cd/00/01\x1b\\"
-              "\x1b]P200cd01\x1b\\"
-              "\x1b]4;1;?\x1b\\\x1b]4;2;?\x1b\\"
-              "\x1b[c");
+    EXPECT_EQ(run.read_back, "\x1b]4;1;rgb:cd/00/01\x1b\\\x1b]4;1;?\x1b\\\x1b[c");
+    run.read_back.clear();
+    feed(run, read_back_answer(1, false, st));
+    EXPECT_EQ(run.read_back, "\x1b]P200cd01\x1b\\\x1b]4;2;?\x1b\\\x1b[c");
 
     // A blue already at full goes one lower.
     Palette white_blue = xterm;
@@ -187,7 +198,7 @@ TEST(PaletteDetectionTest, EveryEntryGoesBackAsAnswered)
     Asking run;
     palette_detection_asked(run.detection);
     feed(run, all_entries(xterm, st) + std::string(xterm_da));
-    feed(run, read_back_answers(true, false, st));
+    feed(run, read_back_answer(1, true, st));
     const std::string back = give_back_of(run.detection);
     constexpr std::string_view first =
         "\x1b]4;0;rgb:0000/0000/0000\x1b\\"
@@ -199,15 +210,19 @@ TEST(PaletteDetectionTest, EveryEntryGoesBackAsAnswered)
     Asking putty;
     palette_detection_asked(putty.detection);
     feed(putty, all_entries(xterm, st) + "\x1b[?6c");
-    feed(putty, read_back_answers(false, true, st));
+    feed(putty, read_back_answer(1, false, st));
+    feed(putty, read_back_answer(2, true, st));
     constexpr std::string_view linux_form = "\x1b]P0000000\x1b]P1cd0000";
     EXPECT_EQ(head(give_back_of(putty.detection), linux_form), linux_form);
 
-    // An end while the read-back is out puts back the two entries it set, each in its form.
+    // An end while a read-back is out puts back the entry it set, in its form, and only that
+    // form: the Linux console's never goes to a terminal that took OSC 4.
     Asking early;
     palette_detection_asked(early.detection);
     feed(early, all_entries(xterm, st) + std::string(xterm_da));
-    EXPECT_EQ(give_back_of(early.detection), "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]P200cd00\x1b\\");
+    EXPECT_EQ(give_back_of(early.detection), "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\");
+    feed(early, read_back_answer(1, false, st));
+    EXPECT_EQ(give_back_of(early.detection), "\x1b]P200cd00\x1b\\");
 
     Asking cterm;
     palette_detection_asked(cterm.detection);

@@ -155,6 +155,11 @@ void presenter_end(TerminalShown& shown);
 std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncoding encoding, char* out,
                             std::size_t capacity);
 
+// About how many bytes one fade frame of what the terminal shows would take at depth on the cell
+// path: every cell in a colour that is not black drawn again, with its SGR and moves. For the
+// palette path's choice of whether cells would cost a link more time than its frames.
+std::size_t presenter_cell_frame_bytes(const TerminalShown& shown, ColourDepth depth);
+
 // The notice of a window smaller than the display (cols x rows): the text the terminal's last
 // row shows, without its padding, written into out (room for presenter_notice_max_bytes). In
 // the raw CP437 form the sign is an x.
@@ -166,10 +171,9 @@ inline constexpr char presenter_autowrap_off[] = "\x1b[?7l";
 inline constexpr char presenter_cursor_show[] = "\x1b[?25h";
 inline constexpr char presenter_sgr_reset[] = "\x1b[m";
 inline constexpr char presenter_sync_end[] = "\x1b[?2026l";
-// Taking the terminal over (at start, and again after a suspend): the PC's cursor, a blinking
-// underline (DECSCUSR 3), in place of the terminal's own block. Autowrap is left alone: the updates
-// that need it off turn it off themselves.
-inline constexpr char presenter_take_terminal[] = "\x1b[3 q";
+// Nothing is taken over at the start but what the colour take-over sets (colour_takeover.h: the
+// default colours, the PC's cursor shape once the terminal's own is known, the palette).
+// Autowrap is left alone: the updates that need it off turn it off themselves.
 // Everything an end gives back: SGR reset, autowrap on, cursor visible, synchronized output off.
 // The cursor's shape and the colours follow it (colour_takeover.h).
 inline constexpr char presenter_restore_terminal[] = "\x1b[m\x1b[?7h\x1b[?25h\x1b[?2026l";

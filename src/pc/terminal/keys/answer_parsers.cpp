@@ -1,6 +1,8 @@
 #include "pc/terminal/keys/answer_parsers.h"
 
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 
 // The CSI answers are matched on the whole sequence once its final byte has come, the OSC and DCS
 // strings byte by byte.
@@ -161,6 +163,33 @@ TerminalAnswerKind csi_answer_kind(const CsiSequence& sequence, std::uint8_t fin
     return TerminalAnswerKind::none;
 }
 
+namespace {
+
+// The openings of the answers asked for: OSC 4 ; (a palette entry), OSC 10 ; and 11 ; (the
+// default colours), DCS 0 $ and 1 $ (DECRQSS). Typing that begins like one breaks off before it
+// is whole: no answer's opening is a longer one's start.
+constexpr const char* osc_openings[] = {"4;", "10;", "11;"};
+constexpr const char* dcs_openings[] = {"0$", "1$"};
+
+enum class OpeningByte : std::uint8_t { broken, part, whole };
+
+OpeningByte opening_byte(const AnswerString& string, std::uint8_t byte)
+{
+    const char* const* openings = string.osc ? osc_openings : dcs_openings;
+    const std::size_t count = string.osc ? std::size(osc_openings) : std::size(dcs_openings);
+    const std::uint8_t length = string.opening_length;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* opening = openings[i];
+        if (std::strlen(opening) <= length) continue;
+        if (std::memcmp(opening, string.opening, length) != 0 || opening[length] != static_cast<char>(byte))
+            continue;
+        return opening[length + 1] == 0 ? OpeningByte::whole : OpeningByte::part;
+    }
+    return OpeningByte::broken;
+}
+
+}  // namespace
+
 void answer_string_begin(AnswerString& string, bool osc)
 {
     string = AnswerString{};
@@ -169,11 +198,21 @@ void answer_string_begin(AnswerString& string, bool osc)
 
 AnswerStringByte answer_string_byte(AnswerString& string, std::uint8_t byte)
 {
-    if (string.length == 0 && !is_digit(byte)) return AnswerStringByte::not_an_answer;
-    if (byte == escape_byte) return AnswerStringByte::escape;
-    if (byte == bell_byte) return AnswerStringByte::ended;
-    if (byte < 0x20 || byte > 0x7E || string.length == answer_string_max_length)
-        return AnswerStringByte::broken;
+    if (!string.opened) {
+        const OpeningByte opening = opening_byte(string, byte);
+        if (opening == OpeningByte::broken) return AnswerStringByte::not_an_answer;
+        string.opening[string.opening_length++] = byte;
+        string.opened = opening == OpeningByte::whole;
+    } else if (byte == escape_byte) {
+        return AnswerStringByte::escape;
+    } else if (byte == bell_byte) {
+        return AnswerStringByte::ended;
+    }
+    // What no answer holds marks the answer, which goes on to its terminator.
+    if (byte < 0x20 || byte > 0x7E || string.length == answer_string_max_length) {
+        string.unrecognised = true;
+        return AnswerStringByte::partial;
+    }
     ++string.length;
     if (string.osc) {
         osc_text_byte(string, byte);
@@ -183,9 +222,15 @@ AnswerStringByte answer_string_byte(AnswerString& string, std::uint8_t byte)
     return AnswerStringByte::partial;
 }
 
-bool answer_string_is_empty(const AnswerString& string)
+bool answer_string_is_opened(const AnswerString& string)
 {
-    return string.length == 0;
+    return string.opened;
+}
+
+std::uint8_t answer_string_typed(const AnswerString& string, std::uint8_t* bytes)
+{
+    for (std::uint8_t i = 0; i < string.opening_length; ++i) bytes[i] = string.opening[i];
+    return string.opening_length;
 }
 
 TerminalAnswer answer_string_finish(const AnswerString& string)

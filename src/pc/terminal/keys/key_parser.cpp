@@ -344,6 +344,7 @@ Step ground_step(KeyParser& parser, std::uint8_t byte)
         parser.state = KeyParserState::escape;
         return taken_no_key;
     }
+    if (byte == 0x7F && parser.del_is_delete) return taken_key(key_entry(del, 0));
     if (byte < 0x80) return taken_key(byte_entry(byte));
     if (parser.cp437_input) return taken_key(byte);  // a character without a key of its own: scan 0
     // A lead byte begins a character; a stray continuation byte or one that UTF-8 never uses is
@@ -362,12 +363,21 @@ Step utf8_step(KeyParser& parser, std::uint8_t byte)
     return character != 0 ? taken_key(character) : taken_no_key;
 }
 
-// ESC ] or ESC P that no digit follows: Alt+] or Alt+P, and the byte is looked at again.
+// ESC ] or ESC P whose opening broke off: Alt+] or Alt+P, then the bytes typed after it as the
+// keys they are (key_parser_feed gives them), and the byte is looked at again.
 Step not_an_answer_string(KeyParser& parser)
 {
     const std::uint8_t introducer = parser.state == KeyParserState::osc ? ']' : 'P';
     parser.state = KeyParserState::ground;
+    parser.typed_length = answer_string_typed(parser.answer_string, parser.typed);
+    parser.typed_owed = parser.typed_length;
     return key_before_byte(pc_alt_entry(byte_entry(introducer)));
+}
+
+// The next of those bytes; there is one.
+std::uint16_t owed_typed_key(KeyParser& parser)
+{
+    return byte_entry(parser.typed[parser.typed_length - parser.typed_owed--]);
 }
 
 Step answer_string_step(KeyParser& parser, std::uint8_t byte)
@@ -383,19 +393,18 @@ Step answer_string_step(KeyParser& parser, std::uint8_t byte)
             return taken_answer(finish_answer_string(parser));
         case AnswerStringByte::not_an_answer:
             return not_an_answer_string(parser);
-        case AnswerStringByte::broken:
-            // Typing, not an answer: what came is dropped, and the byte is a key of its own.
-            return ground_step(parser, byte);
     }
     return taken_no_key;
 }
 
-// After an ESC inside an answer: ST ends it; any other byte means the ESC alone ended it (urxvt),
-// and the byte is looked at again.
+// After an ESC inside an answer: ST ends it. ESC [ is a sequence of its own that came before any
+// terminator: the answer ends there and the ESC begins that sequence, uneaten. Any other byte
+// means the ESC alone ended the answer (urxvt), and the byte is looked at again.
 Step answer_string_escape_step(KeyParser& parser, std::uint8_t byte)
 {
     const TerminalAnswerKind answer = finish_answer_string(parser);
     if (byte == '\\') return taken_answer(answer);
+    if (byte == '[') parser.state = KeyParserState::escape;
     return {false, false, 0, answer};
 }
 
@@ -412,12 +421,11 @@ Step escape_step(KeyParser& parser, std::uint8_t byte)
             begin_sequence(parser, KeyParserState::ss3, false);
             return taken_no_key;
         case ']':
-            begin_sequence(parser, KeyParserState::osc, false);
-            answer_string_begin(parser.answer_string, true);
-            return taken_no_key;
         case 'P':
-            begin_sequence(parser, KeyParserState::dcs, false);
-            answer_string_begin(parser.answer_string, false);
+            // Only where an answer string can be due; elsewhere Alt+] and Alt+P at once.
+            if (!parser.strings_due) break;
+            begin_sequence(parser, byte == ']' ? KeyParserState::osc : KeyParserState::dcs, false);
+            answer_string_begin(parser.answer_string, byte == ']');
             return taken_no_key;
         default:
             break;
@@ -578,10 +586,21 @@ void key_parser_set_cp437_input(KeyParser& parser, bool cp437_input)
     parser.cp437_input = cp437_input;
 }
 
+void key_parser_expect_answer_strings(KeyParser& parser, bool due)
+{
+    parser.strings_due = due;
+}
+
+void key_parser_set_del_is_delete(KeyParser& parser, bool del_is_delete)
+{
+    parser.del_is_delete = del_is_delete;
+}
+
 KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std::size_t count)
 {
     std::size_t used = 0;
     while (used < count) {
+        if (parser.typed_owed != 0) return {used, true, owed_typed_key(parser), {}};
         const Step result = step(parser, bytes[used]);
         if (result.taken) ++used;
         if (result.has_key) return {used, true, result.entry, {}};
@@ -593,11 +612,15 @@ KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std
 
 bool key_parser_has_pending(const KeyParser& parser)
 {
-    return parser.state != KeyParserState::ground;
+    return parser.state != KeyParserState::ground || parser.typed_owed != 0;
 }
 
 bool key_parser_timeout(KeyParser& parser, std::uint16_t& entry)
 {
+    if (parser.typed_owed != 0) {
+        entry = owed_typed_key(parser);
+        return true;
+    }
     switch (parser.state) {
         case KeyParserState::ground:
             return false;
@@ -618,8 +641,8 @@ bool key_parser_timeout(KeyParser& parser, std::uint16_t& entry)
             break;
         case KeyParserState::osc:
         case KeyParserState::dcs:
-            if (answer_string_is_empty(parser.answer_string)) {
-                // ESC ] or ESC P alone: Alt+] or Alt+P, typed.
+            if (!answer_string_is_opened(parser.answer_string)) {
+                // ESC ] or ESC P and the start of an opening, alone: Alt+] or Alt+P, typed.
                 entry = not_an_answer_string(parser).entry;
                 return true;
             }

@@ -28,10 +28,14 @@
 // While the platform has questions out it lets pending bytes wait longer than 50 ms (an answer
 // split across reads, even right after its ESC), so that an answer's tail never becomes keys.
 //
-// ESC ] and ESC P are Alt+] and Alt+P, unless a digit follows: then they begin an answer (OSC or
-// DCS), which ends at its terminator. A control byte other than the terminator, or more bytes
-// than any answer has, ends it early: what came is dropped and the byte is a key again, so that
-// a stray ESC ] 1 never swallows the typing after it.
+// ESC ] and ESC P are Alt+] and Alt+P, unless the platform has asked a question that an OSC or
+// DCS string answers (key_parser_expect_answer_strings) and the bytes after them open such an
+// answer: 4 ; or 10 ; or 11 ; after ESC ], 0 $ or 1 $ after ESC P. Until the opening is whole,
+// any other byte shows that it was typing: Alt+] or Alt+P comes out, then the bytes typed after
+// it as the keys they are, then the byte itself, so that Alt+] 1 typed in a field is never lost
+// and never swallows what follows. An opened answer ends on its terminators alone: BEL, ST, or an
+// ESC followed by anything else (urxvt ends with a lone ESC), where the ESC of a sequence that
+// comes next (ESC [) begins that sequence and is not eaten.
 //
 // Characters with a code get the scan code of their key on a US keyboard ('a' is 0x1E61,
 // Enter 0x1C0D); keys without one give character 0 and their scan code (the left arrow 0x4B00).
@@ -57,9 +61,9 @@ enum class KeyParserState : std::uint8_t {
     linux_function,  // ESC [ [ (the Linux console's F1-F5)
     ss3,             // ESC O and what followed it
     utf8,            // inside a multi-byte UTF-8 character
-    osc,             // ESC ] and a digit: an operating system command answer (a colour)
+    osc,             // ESC ] while one is due: an operating system command answer (a colour)
     osc_escape,      // an ESC inside it: ST, or urxvt's lone ESC that ends it alone
-    dcs,             // ESC P and a digit: a device control string answer (DECRQSS)
+    dcs,             // ESC P while one is due: a device control string answer (DECRQSS)
     dcs_escape,      // an ESC inside it
 };
 
@@ -76,9 +80,17 @@ struct KeyParser {
     // An OSC or DCS answer under way (states osc to dcs_escape): the answers' parser's own state
     // (answer_parsers.h), whose fields the key parser never reads.
     AnswerString answer_string;
+    // The bytes typed after an ESC ] or ESC P that was no answer, still to come out as keys.
+    std::uint8_t typed[answer_string_typed_max];
+    std::uint8_t typed_length;
+    std::uint8_t typed_owed;
+    // The platform has asked something that an OSC or DCS string answers.
+    bool strings_due;
     // The terminal types code page 437 bytes, not UTF-8: every byte from 0x80 up is the PC
     // character of that number (0x82 is é), as an 8-bit terminal of the bulletin-board kind sends.
     bool cp437_input;
+    // The terminal is a CTerm (SyncTERM): its Delete key sends DEL (0x7F), its Backspace BS.
+    bool del_is_delete;
 };
 
 struct KeyParseResult {
@@ -95,6 +107,13 @@ void key_parser_reset(KeyParser& parser);
 // UTF-8 (the state after a reset). Keeps any key already under way.
 void key_parser_set_cp437_input(KeyParser& parser, bool cp437_input);
 
+// Whether an OSC or DCS answer can be due (see above); keeps any key already under way.
+void key_parser_expect_answer_strings(KeyParser& parser, bool due);
+
+// DEL (0x7F) is the Delete key (a CTerm's), or Backspace (the state after a reset), as xterm and
+// its family send it.
+void key_parser_set_del_is_delete(KeyParser& parser, bool del_is_delete);
+
 // Takes bytes until a key is complete or the bytes run out. A key may complete before the byte
 // that showed its end (ESC [ followed by Enter gives Alt+[ with that byte not yet taken), so
 // consumed can be 0 when has_key is true; every call with input takes a byte, gives a key or gives
@@ -104,8 +123,8 @@ KeyParseResult key_parser_feed(KeyParser& parser, const std::uint8_t* bytes, std
 bool key_parser_has_pending(const KeyParser& parser);
 
 // No more input came: gives the next key that the pending bytes make on their own and returns
-// true, or drops what cannot make a key and returns false. Once it has returned false nothing is
-// pending; it never takes more than three calls.
+// true, or drops what cannot make a key (an opened answer that never ended) and returns false.
+// Once it has returned false nothing is pending; it never takes more than three calls.
 bool key_parser_timeout(KeyParser& parser, std::uint16_t& entry);
 
 // No more input came: true, with the answer, when the pending bytes are an answer that its last

@@ -1,8 +1,7 @@
 // Every end of the terminal's run: the give-back at the end of a run and before a suspend, the
 // return from a suspend, and the emergency give-back of a fatal signal. What the program took
-// over of the terminal (presenter_take_terminal, the colours and the cursor's shape of
-// colour_takeover.h) is written back here, and nothing the terminal says after it reaches the
-// shell.
+// over of the terminal (the colours and the cursor's shape of colour_takeover.h) is written back
+// here, and nothing the terminal says after it reaches the shell.
 
 #include <csignal>
 #include <cstring>
@@ -91,6 +90,7 @@ void forget_unread_input()
     terminal.input_length = 0;
     terminal_reset_parser();
     pacing_forget(terminal.pacing);
+    palette_repaint_forget(terminal.repaint);
     terminal.charset_asked = terminal.charset_after_switch = false;
     terminal.switch_back_owed = terminal.utf8_switched;  // a suspend's continue switches again
 }
@@ -165,16 +165,16 @@ void terminal_resume()
     trace_note("continue: raw mode again and a full redraw");
     terminal_cut_update();
     pacing_forget(terminal.pacing);
+    palette_repaint_forget(terminal.repaint);
     // A terminal that no longer takes raw mode would echo the keys and wait for lines.
     if (!line_enter_raw_mode()) {
         terminal_lose_line();
         return;
     }
-    terminal_add_output(presenter_take_terminal, sizeof presenter_take_terminal - 1);
     if (terminal.utf8_switched)
         terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1);
-    // The colours were given back for the stop: the default colours are set again, and the
-    // palette's entries before the redraw shows them.
+    // The colours were given back for the stop: the default colours and the cursor shape are set
+    // again, and the palette's entries before the redraw shows them.
     char colours[colour_take_over_max];
     terminal_add_output(colours, colour_take_over(terminal.colours, colours));
     presenter_forget_palette(terminal.shown);

@@ -1,5 +1,6 @@
 #include "pc/terminal/loop/loop_state.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pc/terminal/keys/key_parser.h"
@@ -47,29 +48,51 @@ void take_charset_answer(const TerminalAnswer& answer)
     trace_note("asked: the switch to UTF-8 (ESC %% G), then the character set question again");
 }
 
-// A palette frame answered this much later than the start's questions repaints too slowly.
-constexpr std::int64_t two_frames_ns = 2'000'000'000 / 70;
-
-// A device status answer: if it is the timed palette frame's, the terminal's repaint is judged.
-// The frame's own time at the terminal runs from when it was sent less the link's round trip (as
-// the start's questions measured it), or, when an earlier update's answer came after the frame
-// went out, from that answer: the frame was queued behind that update until then.
-void time_palette_frame(std::int64_t now_ns)
+// A device status answer: the repaint check's, while it judges. A terminal found slow gets the
+// cells, unless one fade frame of cells would take the link longer (at its delivery rate) than a
+// palette frame takes the terminal: then the cells would show no more of the fade, for more bytes.
+void judge_palette_repaint(std::int64_t now_ns)
 {
-    if (!terminal.palette_frame_waiting) return;
-    if (terminal.palette_frame_answers_before != 0) {
-        if (--terminal.palette_frame_answers_before == 0) terminal.palette_frame_queued_until_ns = now_ns;
+    // The link's own round trip: the start's questions, before any palette set, or a query's
+    // flight where one was shorter (every flight since may hold a repaint).
+    const std::int64_t smallest = terminal.pacing.min_round_trip_ns;
+    const std::int64_t fence = terminal.colours.fence_round_trip_ns;
+    const std::int64_t round_trip = smallest > 0 && smallest < fence ? smallest : fence;
+    const bool judging = palette_repaint_judging(terminal.repaint);
+    const PaletteRepaintVerdict verdict = palette_repaint_answer(terminal.repaint, now_ns, round_trip);
+    if (terminal.pacing.outstanding == 0) palette_repaint_forget(terminal.repaint);
+    if (!judging || verdict == PaletteRepaintVerdict::judging || terminal.depth != ColourDepth::palette)
+        return;
+    const double palette_ms = static_cast<double>(palette_repaint_median_ns(terminal.repaint)) / 1e6;
+    if (verdict == PaletteRepaintVerdict::fast) {
+        trace_note("palette: %d fade frames took the terminal %.1f ms each (the median); the palette stays",
+                   palette_repaint_frames, palette_ms);
         return;
     }
-    terminal.palette_frame_waiting = false;
-    std::int64_t taken = now_ns - terminal.palette_frame_sent_ns - terminal.colours.fence_round_trip_ns;
-    if (terminal.palette_frame_queued_until_ns > terminal.palette_frame_sent_ns)
-        taken = now_ns - terminal.palette_frame_queued_until_ns;
-    if (taken > two_frames_ns && terminal.depth == ColourDepth::palette) {
-        trace_note("palette: the first fade frame took the terminal %.1f ms; cells from here on",
-                   static_cast<double>(taken) / 1e6);
-        terminal_leave_palette_path();
+    // What the link is known to carry at least: pacing's rate (every flight of it may hold a
+    // repaint), or the start's questions over their fence's round trip. A lower bound, so that
+    // cells are chosen only where they are shown to cost the link less.
+    std::uint64_t rate = pacing_delivery_rate(terminal.pacing);
+    if (fence > 0) {
+        rate = std::max<std::uint64_t>(
+            rate, static_cast<std::uint64_t>(static_cast<double>(terminal.take_over_bytes) * 1e9 /
+                                             static_cast<double>(fence)));
     }
+    const std::size_t cell_bytes = presenter_cell_frame_bytes(terminal.shown, terminal.start_depth);
+    const double cells_ms =
+        rate == 0 ? 0.0 : static_cast<double>(cell_bytes) * 1e3 / static_cast<double>(rate);
+    if (cells_ms >= palette_ms) {
+        trace_note(
+            "palette: fade frames took the terminal %.1f ms each, but a frame of cells (%zu bytes) would "
+            "take the link %.1f ms; the palette stays",
+            palette_ms, cell_bytes, cells_ms);
+        return;
+    }
+    trace_note(
+        "palette: fade frames took the terminal %.1f ms each (a frame of cells, %zu bytes, would take "
+        "the link %.1f ms); cells from here on",
+        palette_ms, cell_bytes, cells_ms);
+    terminal_leave_palette_path();
 }
 
 // The answers to the colour questions of the start write and of the read-back.
@@ -107,7 +130,7 @@ void terminal_take_answer(const TerminalAnswer& answer)
         case TerminalAnswerKind::status_ok:
         case TerminalAnswerKind::status_fault:  // taken everything all the same
             pacing_answer(terminal.pacing, monotonic_now_ns());
-            time_palette_frame(monotonic_now_ns());
+            judge_palette_repaint(monotonic_now_ns());
             if (trace_on()) {
                 char meaning[96];
                 std::snprintf(meaning, sizeof meaning, "pacing, round trip %.1f ms, %u still outstanding",
@@ -129,8 +152,9 @@ void terminal_take_answer(const TerminalAnswer& answer)
         case TerminalAnswerKind::device_attributes:
             if (answer_names_cterm(answer)) {
                 terminal.cterm = true;
-                // SyncTERM takes 24-bit white for "no colour".
+                // SyncTERM takes 24-bit white for "no colour", and its Delete key sends DEL.
                 presenter_set_avoid_pure_white(terminal.shown, true);
+                key_parser_set_del_is_delete(terminal.parser, true);
             }
             trace_answer(answer, terminal.cterm ? "a CTerm" : "not a CTerm");
             if (terminal.answer_taker != nullptr) terminal.answer_taker->take(answer);

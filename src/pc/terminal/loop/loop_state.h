@@ -12,6 +12,7 @@
 #include "pc/terminal/keys/key_parser.h"
 #include "pc/terminal/line/telnet.h"
 #include "pc/terminal/loop/pacing.h"
+#include "pc/terminal/loop/palette_repaint.h"
 #include "pc/terminal/loop/resize_settle.h"
 #include "pc/terminal/loop/run_settings.h"
 #include "pc/terminal/probe/charset_probe.h"
@@ -59,18 +60,20 @@ struct TerminalLoop {
     // the end's last frame, or for a terminal too slow to repaint its palette).
     ColourTakeover colours;
     ColourDepth start_depth;
-    // The first fade frame on the palette path is timed: a terminal that takes more than two
-    // frames to repaint it (urxvt) gets the cells redrawn instead for the rest of the run.
-    bool palette_frame_timed;
-    bool palette_frame_waiting;
-    std::uint8_t palette_frame_answers_before;
-    std::int64_t palette_frame_sent_ns;
-    std::int64_t palette_frame_queued_until_ns;  // the answer before the frame's, when it came
-    bool charset_asked;         // the character set question is out and its answer has not come
-    bool charset_after_switch;  // the question out is the one after the switch to UTF-8
-    bool utf8_switched;         // the terminal decodes UTF-8 since the switch
-    bool switch_back_owed;      // the switch went out and was not shown to do nothing: ends undo it
-    bool cterm;                 // the device attributes named a CTerm
+    // The first fade frames on the palette path are timed (palette_repaint.h): a terminal too
+    // slow to repaint them gets the cells drawn instead for the rest of the run, where cells cost
+    // the link less time than the palette frames take the terminal.
+    PaletteRepaint repaint;
+    std::size_t take_over_bytes;  // the start's questions, whose fence's round trip is timed
+    bool charset_asked;           // the character set question is out and its answer has not come
+    bool charset_after_switch;    // the question out is the one after the switch to UTF-8
+    bool utf8_switched;           // the terminal decodes UTF-8 since the switch
+    bool switch_back_owed;        // the switch went out and was not shown to do nothing: ends undo it
+    bool cterm;                   // the device attributes named a CTerm
+    // The screen as found: the DAC's largest component then, and the fall last shown in the
+    // terminal's own colours (found_screen_fade.h).
+    int found_peak;
+    int found_fall_shown;
 
     TelnetFilter telnet_filter;               // what is read from a telnet line (line_speaks_telnet)
     const TerminalAnswerTaker* answer_taker;  // a door's, for the answers to its own questions
@@ -81,7 +84,7 @@ struct TerminalLoop {
     std::size_t restore_extra_length;
 
     // For the trace: why frames are held, and how many since the last update went out.
-    enum class Held : std::uint8_t { no, on_its_way, answers, resizing } held;
+    enum class Held : std::uint8_t { no, on_its_way, answers, resizing, late } held;
     std::uint32_t frames_held;
     PacingMode traced_pacing_mode;
 };
@@ -111,3 +114,5 @@ void terminal_leave_palette_path();
 void terminal_take_answer(const TerminalAnswer& answer);
 // Pacing's mode in the trace, as it changes.
 void trace_pacing_mode();
+// The largest component in the PC's DAC.
+int dac_peak();

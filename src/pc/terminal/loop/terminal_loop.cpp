@@ -15,6 +15,7 @@
 #include "pc/terminal/loop/loop_trace.h"
 #include "pc/terminal/probe/charset_probe.h"
 #include "pc/terminal/probe/colour_takeover.h"
+#include "pc/terminal/probe/found_screen_fade.h"
 #include "pc/trace/run_end.h"
 #include "pc/trace/trace.h"
 
@@ -51,9 +52,14 @@ bool drop_late_frame(bool query, std::int64_t fade_left_ns)
     if (fade_left_ns < 0 || terminal.update_length == 0) return false;
     const std::size_t bytes = terminal.update_length + (query ? sizeof pacing_query - 1 : 0);
     if (pacing_frame_fits(terminal.pacing, bytes, fade_left_ns)) return false;
-    if (trace_on()) {
-        trace_note("frame not sent: %zu bytes would reach the terminal after the fade's %.0f ms left", bytes,
-                   static_cast<double>(fade_left_ns) / 1e6);
+    ++terminal.frames_held;
+    if (trace_on() && terminal.held != TerminalLoop::Held::late) {
+        terminal.held = TerminalLoop::Held::late;
+        trace_note(
+            "frame not sent: its %zu bytes, behind the %llu in flight, would reach the terminal after the "
+            "fade's %.0f ms left",
+            bytes, static_cast<unsigned long long>(pacing_in_flight(terminal.pacing)),
+            static_cast<double>(fade_left_ns) / 1e6);
     }
     terminal.shown = terminal.shown_before;
     terminal.update_length = 0;
@@ -80,13 +86,10 @@ void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
     if (drop_late_frame(query, fade_left_ns)) return;
     terminal.output_total += terminal.update_length;
     if (query) {
-        if (terminal.depth == ColourDepth::palette && !terminal.palette_frame_timed && same_screen &&
-            terminal.shown.palette_sets != sets_before) {
-            terminal.palette_frame_timed = terminal.palette_frame_waiting = true;
-            terminal.palette_frame_answers_before = terminal.pacing.outstanding;
-            terminal.palette_frame_sent_ns = monotonic_now_ns();
-            terminal.palette_frame_queued_until_ns = 0;
-        }
+        // A frame of entry sets for the screen already shown is timed, for the repaint check.
+        const bool palette_frame = terminal.depth == ColourDepth::palette && same_screen &&
+                                   terminal.shown.palette_sets != sets_before;
+        palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), palette_frame);
         append_output(pacing_query, sizeof pacing_query - 1);
         pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output_total);
     }
@@ -128,6 +131,17 @@ void terminal_reset_parser()
 {
     key_parser_reset(terminal.parser);
     key_parser_set_cp437_input(terminal.parser, terminal.encoding != GlyphEncoding::utf8);
+    key_parser_set_del_is_delete(terminal.parser, terminal.cterm);
+}
+
+// The largest DAC component: how bright the PC's screen is, as a fade sees it.
+int dac_peak()
+{
+    int peak = 0;
+    for (const auto& entry : pc_dac) {
+        for (const std::uint8_t component : entry) peak = component > peak ? component : peak;
+    }
+    return peak;
 }
 
 namespace {
@@ -149,6 +163,8 @@ void parse_input()
 {
     std::size_t used = 0;
     while (used < terminal.input_length && terminal.key_count < key_capacity) {
+        // An answer string can begin only while one is due, which each answer may change.
+        key_parser_expect_answer_strings(terminal.parser, colour_takeover_strings_due(terminal.colours));
         const KeyParseResult result =
             key_parser_feed(terminal.parser, terminal.input + used, terminal.input_length - used);
         used += result.consumed;
@@ -191,6 +207,7 @@ std::int64_t pending_bytes_wait_ns()
 // No byte came for a while: pending bytes stand for themselves (a lone ESC is the Esc key).
 void time_out_pending_keys()
 {
+    key_parser_expect_answer_strings(terminal.parser, colour_takeover_strings_due(terminal.colours));
     TerminalAnswer answer;
     if (key_parser_timeout_answer(terminal.parser, answer)) terminal_take_answer(answer);
     std::uint16_t entry;
@@ -298,9 +315,11 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal.output_held = false;
     colour_takeover_reset(terminal.colours);
     terminal.start_depth = depth;
-    terminal.palette_frame_timed = terminal.palette_frame_waiting = false;
+    palette_repaint_reset(terminal.repaint);
+    terminal.take_over_bytes = 0;
     terminal.charset_asked = terminal.charset_after_switch = false;
     terminal.utf8_switched = terminal.switch_back_owed = terminal.cterm = false;
+    terminal.found_peak = terminal.found_fall_shown = 0;
     telnet_reset(terminal.telnet_filter);
     terminal.answer_taker = nullptr;
     terminal.restore_extra_length = 0;
@@ -334,11 +353,13 @@ void terminal_hold_output(bool hold)
 void terminal_take_over()
 {
     if (terminal.lost) return;
-    char text[colour_questions_max + sizeof presenter_take_terminal];
-    std::size_t length = colour_questions(text);
-    std::memcpy(text + length, presenter_take_terminal, sizeof presenter_take_terminal - 1);
-    length += sizeof presenter_take_terminal - 1;
-    if (terminal_add_output(text, length)) colour_takeover_asked(terminal.colours, monotonic_now_ns());
+    terminal.found_peak = dac_peak();
+    terminal.found_fall_shown = 0;
+    char text[colour_questions_max];
+    const std::size_t length = colour_questions(text);
+    if (!terminal_add_output(text, length)) return;
+    colour_takeover_asked(terminal.colours, monotonic_now_ns());
+    terminal.take_over_bytes = length;
 }
 
 std::int64_t terminal_last_key_ns()
@@ -455,6 +476,31 @@ static void hold_frame(TerminalLoop::Held why)
     }
 }
 
+// The screen as found, faded as far as the PC's has (found_screen_fade.h), as one update with
+// pacing's question.
+static void present_found_screen()
+{
+    const int fall = terminal.found_peak - dac_peak();
+    if (fall <= terminal.found_fall_shown) return;
+    char out[found_screen_fade_max + sizeof pacing_query];
+    std::size_t length = found_screen_fade(terminal.colours, fall, out);
+    if (length == 0) return;
+    const bool query = pacing_sends_queries(terminal.pacing);
+    if (query) {
+        std::memcpy(out + length, pacing_query, sizeof pacing_query - 1);
+        length += sizeof pacing_query - 1;
+    }
+    if (!terminal_add_output(out, length)) return;
+    if (query) {
+        pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output_total);
+        // A palette frame, timed as a fade's are: a terminal too slow to repaint its palette gets
+        // the cells, possibly before the first screen is drawn.
+        palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), true);
+    }
+    terminal.found_fall_shown = fall;
+    trace_note("the screen as found, faded by %d of %d steps: %zu bytes", fall, found_screen_black, length);
+}
+
 namespace {
 
 constexpr std::int64_t frame_ns = 1'000'000'000 / pc_frames_per_second;
@@ -482,10 +528,15 @@ std::int64_t fade_left_ns(std::int64_t now_ns)
 
 void terminal_present()
 {
-    if (terminal.lost || pc_display.mode_changes == 0) return;  // the screen as found stays as it is
+    // The screen as found is never drawn over; on the palette path its own colours fade.
+    const bool found_screen = pc_display.mode_changes == 0;
+    if (terminal.lost ||
+        (found_screen && (terminal.depth != ColourDepth::palette || !found_screen_fades(terminal.colours))))
+        return;
     const std::int64_t now_ns = monotonic_now_ns();
-    const bool new_screen = !terminal.shown.valid || terminal.shown.mode_changes != pc_display.mode_changes;
-    std::int64_t fade_left = fade_left_ns(now_ns);
+    const bool new_screen =
+        !found_screen && (!terminal.shown.valid || terminal.shown.mode_changes != pc_display.mode_changes);
+    std::int64_t fade_left = found_screen ? -1 : fade_left_ns(now_ns);
     // Only a link whose rate is known makes a frame late; a new screen is never late.
     if (new_screen || terminal.pacing.mode != PacingMode::on || pacing_delivery_rate(terminal.pacing) == 0)
         fade_left = -1;
@@ -505,7 +556,17 @@ void terminal_present()
         hold_frame(TerminalLoop::Held::answers);
         return;
     }
+    if (found_screen) {
+        present_found_screen();
+        return;
+    }
     terminal_make_update(true, fade_left);
+    if (!terminal.colours.first_fade_over) {
+        // The first screen is drawn: default colours that faded with the one before it are set.
+        char colours[colour_take_over_max];
+        const std::size_t length = colour_takeover_end_first_fade(terminal.colours, colours);
+        if (length != 0) terminal_add_output(colours, length);
+    }
 }
 
 void terminal_feed_keys()
@@ -525,7 +586,9 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
     }
     // An update held back for answers may be let go by time alone (the probe's timeout).
     pacing_tick(terminal.pacing, monotonic_now_ns());
-    colour_takeover_tick(terminal.colours, monotonic_now_ns());
+    char cursor_shape[colour_take_over_max];
+    const std::size_t given_up = colour_takeover_tick(terminal.colours, monotonic_now_ns(), cursor_shape);
+    if (given_up != 0) terminal_add_output(cursor_shape, given_up);
     if (colour_takeover_answers_due(terminal.colours))
         earliest(terminal.colours.asked_ns + colour_answers_limit_ns);
     if (!terminal.lost && !terminal_update_pending()) {

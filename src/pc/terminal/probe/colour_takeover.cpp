@@ -6,6 +6,9 @@
 namespace {
 
 constexpr char cursor_shape_question[] = "\x1bP$q q\x1b\\";
+constexpr char fence[] = "\x1b[c";
+// The PC's cursor, a blinking underline.
+constexpr char cursor_shape_taken[] = "\x1b[3 q";
 constexpr char default_colour_questions[] = "\x1b]10;?\x1b\\\x1b]11;?\x1b\\";
 // The PC's light grey on black.
 constexpr char default_colours_taken[] = "\x1b]10;rgb:aa/aa/aa\x1b\\\x1b]11;rgb:00/00/00\x1b\\";
@@ -21,7 +24,7 @@ void write_give_back(ColourTakeover& takeover)
 {
     char* out = takeover.give_back;
     std::size_t length = 0;
-    if (takeover.defaults_taken) {
+    if (takeover.default_colours != DefaultColours::as_found) {
         for (int which = 0; which < 2; ++which) {
             const std::uint16_t* colour = takeover.defaults[which];
             length += static_cast<std::size_t>(std::snprintf(out + length, colour_give_back_max - length,
@@ -29,22 +32,84 @@ void write_give_back(ColourTakeover& takeover)
                                                              colour[0], colour[1], colour[2]));
         }
     }
-    if (takeover.cursor_shape_known) {
+    if (takeover.cursor_set && takeover.cursor_shape_known) {
         length +=
             static_cast<std::size_t>(std::snprintf(out + length, colour_give_back_max - length, "\x1b[%u q",
                                                    static_cast<unsigned>(takeover.cursor_shape)));
-    } else {
+    } else if (takeover.cursor_set) {
         length = put(out, length, "\x1b[0 q", 5);
     }
     takeover.give_back_length = length + palette_give_back(takeover.palette, out + length);
+}
+
+// A VT220 or later by its own account parses a DCS string whole, so DECRQSS shows nothing there
+// even where it is not known. CTerm answers DA with CSI = and takes no DCS it does not know.
+bool parses_device_control_strings(const TerminalAnswer& answer)
+{
+    return answer.prefix == '?' && answer.parameter_count >= 1 && answer.parameters[0] >= 62;
+}
+
+std::size_t set_cursor_shape(ColourTakeover& takeover, char* out, std::size_t at)
+{
+    if (takeover.cursor_set) return at;
+    takeover.cursor_set = true;
+    takeover.cursor_asked = false;
+    return put(out, at, cursor_shape_taken, sizeof cursor_shape_taken - 1);
+}
+
+std::size_t add_fence(ColourTakeover& takeover, char* out, std::size_t at)
+{
+    ++takeover.fences_due;
+    return put(out, at, fence, sizeof fence - 1);
+}
+
+// The path is decided: the answered default colours fade with the screen as found on the palette
+// path, while it is still there, and are set to grey on black elsewhere.
+std::size_t take_default_colours(ColourTakeover& takeover, char* out, std::size_t at)
+{
+    if (takeover.default_colours != DefaultColours::as_found || !takeover.defaults_answered[0] ||
+        !takeover.defaults_answered[1] || palette_detection_under_way(takeover.palette)) {
+        return at;
+    }
+    if (takeover.palette.stage == PaletteStage::usable && !takeover.first_fade_over) {
+        takeover.default_colours = DefaultColours::fading;
+        return at;
+    }
+    takeover.default_colours = DefaultColours::taken;
+    return put(out, at, default_colours_taken, sizeof default_colours_taken - 1);
+}
+
+// A fence came back: what the answers before it decide, and the questions that may follow them.
+std::size_t take_fence(ColourTakeover& takeover, const TerminalAnswer& answer, PaletteStep palette,
+                       std::int64_t now_ns, char* out)
+{
+    std::size_t length = 0;
+    if (takeover.fences_due != 0) --takeover.fences_due;
+    if (takeover.fences_seen++ == 0) {
+        takeover.fence_round_trip_ns = now_ns - takeover.asked_ns;
+        if (parses_device_control_strings(answer)) {
+            takeover.cursor_asked = true;
+            length = put(out, length, cursor_shape_question, sizeof cursor_shape_question - 1);
+        } else {
+            length = set_cursor_shape(takeover, out, length);
+        }
+    } else if (takeover.cursor_asked) {
+        length = set_cursor_shape(takeover, out, length);
+    }
+    if (palette == PaletteStep::send_read_back) {
+        length += palette_read_back(takeover.palette, out + length);
+        ++takeover.fences_due;
+    } else if (takeover.cursor_asked) {
+        length = add_fence(takeover, out, length);
+    }
+    return take_default_colours(takeover, out, length);
 }
 
 }  // namespace
 
 std::size_t colour_questions(char* out)
 {
-    std::size_t length = put(out, 0, cursor_shape_question, sizeof cursor_shape_question - 1);
-    length = put(out, length, default_colour_questions, sizeof default_colour_questions - 1);
+    const std::size_t length = put(out, 0, default_colour_questions, sizeof default_colour_questions - 1);
     return length + palette_questions(out + length);
 }
 
@@ -60,6 +125,7 @@ void colour_takeover_asked(ColourTakeover& takeover, std::int64_t now_ns)
     colour_takeover_reset(takeover);
     palette_detection_asked(takeover.palette);
     takeover.asked_ns = now_ns;
+    takeover.fences_due = 1;  // the caller's DA1 ends the start write
 }
 
 ColourStep colour_takeover_take(ColourTakeover& takeover, const TerminalAnswer& answer, std::int64_t now_ns,
@@ -80,43 +146,54 @@ ColourStep colour_takeover_take(ColourTakeover& takeover, const TerminalAnswer& 
             return step;
         }
     }
-    if (answer.kind == TerminalAnswerKind::cursor_style && starting) {
+    if (answer.kind == TerminalAnswerKind::cursor_style && takeover.cursor_asked) {
         takeover.cursor_shape_known = answer.parameter_count == 2 && answer.parameters[1] <= 6;
         takeover.cursor_shape = takeover.cursor_shape_known ? answer.parameters[1] : 0;
-        write_give_back(takeover);
         return step;
     }
     const PaletteStep palette = palette_detection_take(takeover.palette, answer);
-    if (answer.kind == TerminalAnswerKind::device_attributes && starting) {
-        takeover.fence_round_trip_ns = now_ns - takeover.asked_ns;
-        if (takeover.defaults_answered[0] && takeover.defaults_answered[1]) {
-            takeover.defaults_taken = true;
-            step.length = put(out, step.length, default_colours_taken, sizeof default_colours_taken - 1);
-        }
-    }
-    if (palette == PaletteStep::send_read_back)
-        step.length += palette_read_back(takeover.palette, out + step.length);
+    if (answer.kind == TerminalAnswerKind::device_attributes)
+        step.length = take_fence(takeover, answer, palette, now_ns, out);
     if (palette == PaletteStep::decided) step.palette_usable = takeover.palette.stage == PaletteStage::usable;
     write_give_back(takeover);
     return step;
 }
 
-void colour_takeover_tick(ColourTakeover& takeover, std::int64_t now_ns)
+std::size_t colour_takeover_tick(ColourTakeover& takeover, std::int64_t now_ns, char* out)
 {
-    if (colour_takeover_answers_due(takeover) && now_ns - takeover.asked_ns >= colour_answers_limit_ns) {
-        palette_detection_time_out(takeover.palette);
-    }
+    if (!colour_takeover_answers_due(takeover) || now_ns - takeover.asked_ns < colour_answers_limit_ns)
+        return 0;
+    palette_detection_time_out(takeover.palette);
+    const std::size_t length = set_cursor_shape(takeover, out, 0);
+    write_give_back(takeover);
+    return length;
 }
 
 bool colour_takeover_answers_due(const ColourTakeover& takeover)
 {
-    return takeover.asked_ns >= 0 && palette_detection_under_way(takeover.palette);
+    return takeover.asked_ns >= 0 && (palette_detection_under_way(takeover.palette) || !takeover.cursor_set);
+}
+
+bool colour_takeover_strings_due(const ColourTakeover& takeover)
+{
+    return takeover.asked_ns >= 0 && takeover.fences_due != 0;
+}
+
+std::size_t colour_takeover_end_first_fade(ColourTakeover& takeover, char* out)
+{
+    takeover.first_fade_over = true;
+    if (takeover.default_colours != DefaultColours::fading) return 0;
+    takeover.default_colours = DefaultColours::taken;
+    return put(out, 0, default_colours_taken, sizeof default_colours_taken - 1);
 }
 
 std::size_t colour_take_over(const ColourTakeover& takeover, char* out)
 {
-    if (!takeover.defaults_taken) return 0;
-    return put(out, 0, default_colours_taken, sizeof default_colours_taken - 1);
+    std::size_t length = 0;
+    if (takeover.default_colours == DefaultColours::taken)
+        length = put(out, length, default_colours_taken, sizeof default_colours_taken - 1);
+    if (takeover.cursor_set) length = put(out, length, cursor_shape_taken, sizeof cursor_shape_taken - 1);
+    return length;
 }
 
 const char* colour_give_back(const ColourTakeover& takeover, std::size_t& length)

@@ -4,11 +4,20 @@
 // end: its palette entries 0-15 (palette_detection.h), its default colours (OSC 10 and 11) and
 // its cursor shape (DECSCUSR, as DECRQSS reports it).
 //
-// At start one write asks everything, fenced by DA1; nothing waits for the answers. Where the
-// default colours are answered they are set to the PC's light grey on black for the run (so a
-// light terminal's padding is black and the cursor shows, and a dropped link leaves grey on
-// black); where the cursor shape is answered, that shape is given back in place of DECSCUSR 0,
-// which some terminals take as a blinking block rather than the user's own.
+// Every question goes only where it is harmless, each after an answer that shows the terminal
+// speaks its family. The start write asks the default colours and the 16 entries (OSC questions,
+// which every terminal of the list answers or passes over), fenced by the DA1 that the caller's
+// own questions end with; nothing waits for the answers. At that fence:
+// - DECRQSS for the cursor shape goes only to a terminal whose device attributes say VT220 or
+//   later (62 and up), which parses a DCS string whole; GNU screen, tmux, urxvt and the VT100
+//   kind would show it. The PC's cursor shape is set after its answer's fence, or at once where
+//   it is not asked, so that the answer reports the terminal's own shape, given back at the end
+//   in place of DECSCUSR 0 (which some terminals take as a blinking block).
+// - The palette's read-back follows (palette_detection.h), each step fenced by DA1 again.
+// Where the default colours are answered, they are set to the PC's light grey on black once the
+// palette path is decided (so a light terminal's padding is black and the cursor shows); on the
+// palette path they first fade with the screen as found (found_screen_fade.h) and are set when
+// the first fade is over.
 //
 // The give-back is kept written out at all times, so that the fatal-signal path writes it with
 // no work of its own. The state is pure: answers and times are handed in.
@@ -19,21 +28,29 @@
 #include "pc/terminal/keys/terminal_answer.h"
 #include "pc/terminal/probe/palette_detection.h"
 
-// DECRQSS for the cursor shape, the default colours, the 16 entries: what the start write asks
-// before it changes anything.
+// The default colours and the 16 entries: what the start write asks before it changes anything.
 inline constexpr std::size_t colour_questions_max = palette_questions_max + 64;
 std::size_t colour_questions(char* out);
 
 inline constexpr std::size_t colour_take_over_max = 64;
 inline constexpr std::size_t colour_give_back_max = palette_give_back_max + 2 * 40 + 16;
 
+// The default colours: as the terminal had them, fading with the screen as found, or set to grey
+// on black; the last two are given back.
+enum class DefaultColours : std::uint8_t { as_found, fading, taken };
+
 struct ColourTakeover {
     PaletteDetection palette;
     std::int64_t asked_ns;  // -1 while nothing is asked
     std::int64_t fence_round_trip_ns;
+    std::uint8_t fences_seen;   // DA1 answers since the start write
+    std::uint8_t fences_due;    // DA1 fences out whose answers have not come
     bool defaults_answered[2];  // OSC 10 (foreground), OSC 11 (background)
     std::uint16_t defaults[2][3];
-    bool defaults_taken;  // set to grey on black
+    DefaultColours default_colours;
+    bool first_fade_over;  // the screen as found is gone: nothing fades with it any more
+    bool cursor_asked;     // DECRQSS is out
+    bool cursor_set;       // the PC's cursor shape is set, to be given back
     bool cursor_shape_known;
     std::uint32_t cursor_shape;
     char give_back[colour_give_back_max];
@@ -46,24 +63,32 @@ inline constexpr std::int64_t colour_answers_limit_ns = 3'000'000'000;
 void colour_takeover_reset(ColourTakeover& takeover);
 void colour_takeover_asked(ColourTakeover& takeover, std::int64_t now_ns);
 
-// What an answer asks of the caller: bytes to write (the palette's read-back, the default
-// colours' take-over), and whether the palette path begins.
+// What an answer asks of the caller: bytes to write (DECRQSS, the cursor shape, the palette's
+// read-back, the default colours' take-over), and whether the palette path begins.
 struct ColourStep {
     std::size_t length;   // bytes written into out
     bool palette_usable;  // the detection just found the palette usable
 };
-inline constexpr std::size_t colour_step_max = palette_read_back_max + colour_take_over_max;
+inline constexpr std::size_t colour_step_max = palette_read_back_max + 2 * colour_take_over_max;
 ColourStep colour_takeover_take(ColourTakeover& takeover, const TerminalAnswer& answer, std::int64_t now_ns,
                                 char* out);
-// Time passes: answers that never came are given up on.
-void colour_takeover_tick(ColourTakeover& takeover, std::int64_t now_ns);
-// Answers to the start write or the read-back are still due.
+// Time passes: answers that never came are given up on, and the cursor shape that waited for them
+// is set (written into out, room for colour_take_over_max bytes).
+std::size_t colour_takeover_tick(ColourTakeover& takeover, std::int64_t now_ns, char* out);
+// Answers to the start write, DECRQSS or the read-back are still due.
 bool colour_takeover_answers_due(const ColourTakeover& takeover);
+// An OSC or DCS answer may still come: a fence is out (even past the time limit, as a slow
+// link's answers come late).
+bool colour_takeover_strings_due(const ColourTakeover& takeover);
+// The first fade is over: default colours that faded with it are set to grey on black now
+// (written into out, room for colour_take_over_max bytes).
+std::size_t colour_takeover_end_first_fade(ColourTakeover& takeover, char* out);
 
-// The default colours set again (after a suspend); empty where they were not taken.
+// The default colours and the cursor shape set again (after a suspend); empty where neither was
+// taken.
 std::size_t colour_take_over(const ColourTakeover& takeover, char* out);
 
 // Everything given back: the default colours as answered, the cursor shape as found (DECSCUSR 0
-// where not known), and the palette's entries wherever the palette path could take them (as
-// answered, or OSC 104). Written out ahead, so that a fatal signal's path only writes it.
+// where not known; nothing where it was never set), and the palette's entries wherever the palette path could
+// take them (as answered, or OSC 104). Written out ahead, so that a fatal signal's path only writes it.
 const char* colour_give_back(const ColourTakeover& takeover, std::size_t& length);

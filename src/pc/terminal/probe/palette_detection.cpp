@@ -166,8 +166,10 @@ PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAn
                 detection.read_back_seen[form] = false;
             }
             detection.stage = PaletteStage::reading_back;
+            detection.read_back_out = 0;
             return PaletteStep::send_read_back;
         case PaletteStage::reading_back:
+        case PaletteStage::reading_back_linux:
             if (entry_answer) {
                 const std::uint32_t index = answer.parameters[colour_answer_index];
                 for (int form = 0; form < 2; ++form) {
@@ -180,12 +182,20 @@ PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAn
                 return PaletteStep::nothing;
             }
             if (!fence) return PaletteStep::nothing;
+            detection.read_back_out = -1;
             if (detection.read_back_seen[0]) {
                 detection.stage = PaletteStage::reading_back_pairs;
                 detection.pairs_asked = true;
                 return PaletteStep::send_read_back;
             }
             if (detection.read_back_seen[1]) return decide(detection, true, PaletteForm::linux_console);
+            if (detection.stage == PaletteStage::reading_back) {
+                // OSC 4 was not kept: only now the Linux console's form, which no terminal that
+                // takes OSC 4 gets to see.
+                detection.stage = PaletteStage::reading_back_linux;
+                detection.read_back_out = 1;
+                return PaletteStep::send_read_back;
+            }
             return decide(detection, false, PaletteForm::osc4);
         case PaletteStage::reading_back_pairs:
             return take_pairs_answer(detection, answer, entry_answer, fence);
@@ -205,6 +215,7 @@ void palette_detection_time_out(PaletteDetection& detection)
 bool palette_detection_under_way(const PaletteDetection& detection)
 {
     return detection.stage == PaletteStage::asking || detection.stage == PaletteStage::reading_back ||
+           detection.stage == PaletteStage::reading_back_linux ||
            detection.stage == PaletteStage::reading_back_pairs;
 }
 
@@ -212,27 +223,24 @@ std::size_t palette_read_back(const PaletteDetection& detection, char* out)
 {
     if (detection.stage == PaletteStage::reading_back_pairs) return pairs_read_back(detection, out);
     Writer writer{out};
-    for (int form = 0; form < 2; ++form) {
-        const int index = palette_read_back_entry[form];
-        const std::uint8_t red = high_byte(detection.colours[index][0]);
-        const std::uint8_t green = high_byte(detection.colours[index][1]);
-        if (form == 0) {
-            writer.length += palette_set(PaletteForm::osc4, index, red, green, detection.read_back_blue[form],
-                                         out + writer.length);
-        } else {
-            // ST after it: a terminal that does not know this form takes it for an OSC, which the
-            // ST ends before the questions that follow.
-            writer.length += palette_set(PaletteForm::linux_console, index, red, green,
-                                         detection.read_back_blue[form], out + writer.length);
-            writer.put(string_terminator);
-        }
-    }
-    for (const std::uint8_t index : palette_read_back_entry) {
-        writer.put("\x1b]4;");
-        writer.put_number(index);
-        writer.put(";?");
+    const int form = detection.stage == PaletteStage::reading_back_linux ? 1 : 0;
+    const int index = palette_read_back_entry[form];
+    const std::uint8_t red = high_byte(detection.colours[index][0]);
+    const std::uint8_t green = high_byte(detection.colours[index][1]);
+    if (form == 0) {
+        writer.length += palette_set(PaletteForm::osc4, index, red, green, detection.read_back_blue[form],
+                                     out + writer.length);
+    } else {
+        // ST after it: a terminal that does not know this form takes it for an OSC, which the ST
+        // ends before the question that follows.
+        writer.length += palette_set(PaletteForm::linux_console, index, red, green,
+                                     detection.read_back_blue[form], out + writer.length);
         writer.put(string_terminator);
     }
+    writer.put("\x1b]4;");
+    writer.put_number(static_cast<unsigned>(index));
+    writer.put(";?");
+    writer.put(string_terminator);
     writer.put(palette_fence);
     return writer.length;
 }
@@ -240,19 +248,19 @@ std::size_t palette_read_back(const PaletteDetection& detection, char* out)
 std::size_t palette_give_back(const PaletteDetection& detection, char* out)
 {
     Writer writer{out};
-    if (detection.stage == PaletteStage::reading_back) {
-        // An end before the read-back's answers: the two entries it set, each in its own form.
-        for (int form = 0; form < 2; ++form) {
-            const int index = palette_read_back_entry[form];
-            const std::uint16_t* colour = detection.colours[index];
-            if (form == 0) {
-                writer.length += palette_set_wide(index, colour, out + writer.length);
-            } else {
-                writer.length += palette_set(PaletteForm::linux_console, index, high_byte(colour[0]),
-                                             high_byte(colour[1]), high_byte(colour[2]), out + writer.length);
-                writer.put(string_terminator);
-            }
-        }
+    if (detection.read_back_out == 0) {
+        // An end before the read-back's answers, or after they were given up on: the entry it set.
+        const int index = palette_read_back_entry[0];
+        writer.length += palette_set_wide(index, detection.colours[index], out + writer.length);
+        return writer.length;
+    }
+    if (detection.read_back_out == 1) {
+        // The OSC 4 read-back went to a terminal that did not take it: the Linux console's alone.
+        const int index = palette_read_back_entry[1];
+        const std::uint16_t* colour = detection.colours[index];
+        writer.length += palette_set(PaletteForm::linux_console, index, high_byte(colour[0]),
+                                     high_byte(colour[1]), high_byte(colour[2]), out + writer.length);
+        writer.put(string_terminator);
         return writer.length;
     }
     // The second read-back set all 16 in OSC 4: they go back so, whatever its fence said.

@@ -9,10 +9,12 @@
 //    takes sets and OSC 104, so its palette is used as it is and given back with OSC 104. A
 //    terminal that answered all 16 is read back: answering proves nothing (Konsole, zutty and
 //    PuTTY answer and ignore sets). Any other terminal keeps the cell path.
-// 3. The read-back sets entry 1 with OSC 4 and entry 2 with the Linux console's ESC ] P (PuTTY
-//    takes only that one), each to its answered value with blue changed by 1, asks both again,
-//    and is fenced by DA1 again. The form whose new value comes back is the one used; when
-//    neither comes back the cell path stays.
+// 3. The read-back sets entry 1 with OSC 4 to its answered value with blue changed by 1, asks it
+//    again, and is fenced by DA1 again. When the new value comes back, OSC 4 is the form used.
+//    Only when it did not, entry 2 is read back the same way with the Linux console's ESC ] P
+//    (PuTTY takes only that one): it goes to no terminal that takes OSC 4, as kitty takes ESC ] P
+//    for a window title and keeps it, and urxvt prints what follows it. When neither form's
+//    value comes back the cell path stays.
 // 4. Only where OSC 4's value came back, a second read-back asks whether several entries may go
 //    in one sequence, in the shortest colour form (#rrggbb): one sequence sets entries 0-6 (seven
 //    pairs, as many as alacritty takes), a second all 16, each to its answered value with blue
@@ -31,7 +33,8 @@
 enum class PaletteStage : std::uint8_t {
     idle,                // nothing asked
     asking,              // the 16 questions are out, the fence not back
-    reading_back,        // the read-back is out, its fence not back
+    reading_back,        // the OSC 4 read-back is out, its fence not back
+    reading_back_linux,  // it failed; the ESC ] P read-back is out, its fence not back
     reading_back_pairs,  // OSC 4 was kept; the read-back of several pairs is out, its fence not back
     usable,              // cells go out in the 16 indexed colours and the entries carry the DAC
     unusable,            // the cell path
@@ -47,6 +50,9 @@ struct PaletteDetection {
     // The read-back: the blue (8 bits) each form set its entry to, and whether it came back.
     std::uint8_t read_back_blue[2];
     bool read_back_seen[2];
+    // The form whose read-back set its entry and is not decided on (-1 none): given back at an
+    // end, even after the answers were given up on, as whether the set was taken is not known.
+    std::int8_t read_back_out = -1;
     // The second read-back: the entries whose blue came back as the seven-pair sequence set it,
     // and as the sixteen-pair one did (bit n for entry n); whether it went out at all.
     std::uint16_t pairs_seen[2];
@@ -86,7 +92,7 @@ inline constexpr std::size_t palette_read_back_max = 512;
 std::size_t palette_read_back(const PaletteDetection& detection, char* out);
 
 // Every entry back as the terminal answered it (16-bit values where OSC 4 takes them), or OSC 104
-// where nothing could be asked; while the first read-back is out, the two entries it set; once
+// where nothing could be asked; while the first read-back is out, the entry it set, in its form; once
 // the second went out, all 16 (also when it never came back). Room for palette_give_back_max
 // bytes.
 inline constexpr std::size_t palette_give_back_max = 16 * 40;
