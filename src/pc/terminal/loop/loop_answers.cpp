@@ -22,29 +22,29 @@ namespace {
 void take_charset_answer(const TerminalAnswer& answer)
 {
     GlyphEncoding encoding;
-    if (!terminal.charset_asked || !charset_probe_answer(answer, encoding)) return;
-    terminal.charset_asked = false;
-    if (terminal.charset_after_switch) {
-        terminal.charset_after_switch = false;
-        terminal.switch_back_owed = encoding == GlyphEncoding::utf8;
+    if (!terminal.probe.charset_asked || !charset_probe_answer(answer, encoding)) return;
+    terminal.probe.charset_asked = false;
+    if (terminal.probe.charset_after_switch) {
+        terminal.probe.charset_after_switch = false;
+        terminal.probe.switch_back_owed = encoding == GlyphEncoding::utf8;
         trace_answer(answer, encoding == GlyphEncoding::utf8
                                  ? "the character set question after the switch: now decodes UTF-8"
                                  : "the character set question after the switch: still 8-bit, left so");
         if (encoding != GlyphEncoding::utf8) return;
-        terminal.utf8_switched = true;
+        terminal.probe.utf8_switched = true;
     } else {
         trace_answer(answer, encoding == GlyphEncoding::utf8 ? "the character set question: decodes UTF-8"
-                             : terminal.cterm                ? "the character set question: 8-bit, a CTerm"
+                             : terminal.probe.cterm          ? "the character set question: 8-bit, a CTerm"
                                                              : "the character set question: 8-bit");
     }
-    terminal.encoding = encoding;
-    key_parser_set_cp437_input(terminal.parser, encoding == GlyphEncoding::cp437);
-    if (encoding == GlyphEncoding::utf8 || terminal.cterm || terminal.utf8_switched) return;
+    terminal.drawing.encoding = encoding;
+    key_parser_set_cp437_input(terminal.input.parser, encoding == GlyphEncoding::cp437);
+    if (encoding == GlyphEncoding::utf8 || terminal.probe.cterm || terminal.probe.utf8_switched) return;
     // Code page 437 meanwhile, as the terminal draws it now, until the second answer says more.
     if (!terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1)) return;
-    terminal.switch_back_owed = true;
+    terminal.probe.switch_back_owed = true;
     if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
-    terminal.charset_asked = terminal.charset_after_switch = true;
+    terminal.probe.charset_asked = terminal.probe.charset_after_switch = true;
     trace_note("asked: the switch to UTF-8 (ESC %% G), then the character set question again");
 }
 
@@ -56,12 +56,13 @@ void judge_palette_repaint(std::int64_t now_ns)
     // The link's own round trip: the start's questions, before any palette set, or a query's
     // flight where one was shorter (every flight since may hold a repaint).
     const std::int64_t smallest = terminal.pacing.min_round_trip_ns;
-    const std::int64_t fence = terminal.colours.fence_round_trip_ns;
+    const std::int64_t fence = terminal.probe.colours.fence_round_trip_ns;
     const std::int64_t round_trip = smallest > 0 && smallest < fence ? smallest : fence;
     const bool judging = palette_repaint_judging(terminal.repaint);
     const PaletteRepaintVerdict verdict = palette_repaint_answer(terminal.repaint, now_ns, round_trip);
     if (terminal.pacing.outstanding == 0) palette_repaint_forget(terminal.repaint);
-    if (!judging || verdict == PaletteRepaintVerdict::judging || terminal.depth != ColourDepth::palette)
+    if (!judging || verdict == PaletteRepaintVerdict::judging ||
+        terminal.drawing.depth != ColourDepth::palette)
         return;
     const double palette_ms = static_cast<double>(palette_repaint_median_ns(terminal.repaint)) / 1e6;
     if (verdict == PaletteRepaintVerdict::fast) {
@@ -75,10 +76,11 @@ void judge_palette_repaint(std::int64_t now_ns)
     std::uint64_t rate = pacing_delivery_rate(terminal.pacing);
     if (fence > 0) {
         rate = std::max<std::uint64_t>(
-            rate, static_cast<std::uint64_t>(static_cast<double>(terminal.take_over_bytes) * 1e9 /
+            rate, static_cast<std::uint64_t>(static_cast<double>(terminal.probe.take_over_bytes) * 1e9 /
                                              static_cast<double>(fence)));
     }
-    const std::size_t cell_bytes = presenter_cell_frame_bytes(terminal.shown, terminal.start_depth);
+    const std::size_t cell_bytes =
+        presenter_cell_frame_bytes(terminal.drawing.shown, terminal.drawing.start_depth);
     const double cells_ms =
         rate == 0 ? 0.0 : static_cast<double>(cell_bytes) * 1e3 / static_cast<double>(rate);
     if (cells_ms >= palette_ms) {
@@ -99,30 +101,18 @@ void judge_palette_repaint(std::int64_t now_ns)
 void take_colour_answer(const TerminalAnswer& answer)
 {
     char out[colour_step_max];
-    const ColourStep step = colour_takeover_take(terminal.colours, answer, monotonic_now_ns(), out);
+    const ColourStep step = colour_takeover_take(terminal.probe.colours, answer, monotonic_now_ns(), out);
     if (step.length != 0) terminal_add_output(out, step.length);
     if (step.palette_usable) {
-        const PaletteDetection& palette = terminal.colours.palette;
-        presenter_set_palette_form(terminal.shown, palette.form, palette.pairs);
-        terminal.depth = ColourDepth::palette;
+        const PaletteDetection& palette = terminal.probe.colours.palette;
+        presenter_set_palette_form(terminal.drawing.shown, palette.form, palette.pairs);
+        terminal.drawing.depth = ColourDepth::palette;
         trace_note("palette: the terminal's own entries carry the colours, set by %s, %u a sequence",
                    palette.form == PaletteForm::osc4 ? "OSC 4" : "ESC ] P", unsigned{palette.pairs});
     }
 }
 
 }  // namespace
-
-void trace_pacing_mode()
-{
-    if (!trace_on() || terminal.pacing.mode == terminal.traced_pacing_mode) return;
-    terminal.traced_pacing_mode = terminal.pacing.mode;
-    if (terminal.pacing.mode == PacingMode::on) {
-        trace_note("pacing: on, the terminal answers the status query");
-    } else if (terminal.pacing.mode == PacingMode::off) {
-        trace_note(
-            "pacing: off, no answer to the first status query in time; updates go as the line takes them");
-    }
-}
 
 void terminal_take_answer(const TerminalAnswer& answer)
 {
@@ -141,9 +131,9 @@ void terminal_take_answer(const TerminalAnswer& answer)
             }
             break;
         case TerminalAnswerKind::cursor_position:
-            if (terminal.answer_taker != nullptr && terminal.answer_taker->take(answer)) {
+            if (terminal.input.answer_taker != nullptr && terminal.input.answer_taker->take(answer)) {
                 trace_answer(answer, "the door's size question: rows;columns");
-            } else if (terminal.charset_asked) {
+            } else if (terminal.probe.charset_asked) {
                 take_charset_answer(answer);
             } else {
                 trace_answer(answer, "not asked for; ignored");
@@ -151,13 +141,13 @@ void terminal_take_answer(const TerminalAnswer& answer)
             break;
         case TerminalAnswerKind::device_attributes:
             if (answer_names_cterm(answer)) {
-                terminal.cterm = true;
+                terminal.probe.cterm = true;
                 // SyncTERM takes 24-bit white for "no colour", and its Delete key sends DEL.
-                presenter_set_avoid_pure_white(terminal.shown, true);
-                key_parser_set_del_is_delete(terminal.parser, true);
+                presenter_set_avoid_pure_white(terminal.drawing.shown, true);
+                key_parser_set_del_is_delete(terminal.input.parser, true);
             }
-            trace_answer(answer, terminal.cterm ? "a CTerm" : "not a CTerm");
-            if (terminal.answer_taker != nullptr) terminal.answer_taker->take(answer);
+            trace_answer(answer, terminal.probe.cterm ? "a CTerm" : "not a CTerm");
+            if (terminal.input.answer_taker != nullptr) terminal.input.answer_taker->take(answer);
             take_colour_answer(answer);
             break;
         case TerminalAnswerKind::colour:
