@@ -179,9 +179,10 @@ INSTANTIATE_TEST_SUITE_P(Palette, WithoutAWorkingPalette,
                                          &terminal_kinds::silent),
                          kind_param_name);
 
-// urxvt repaints the whole screen for a palette change (105-175 ms a frame): timed on its first
-// fade frame, it gets the cells for the rest of the run, the same pictures, and its own entries
-// back. Without the repaint's cost the same terminal stays on the palette path.
+// A terminal that repaints the whole screen for a palette change, 140 ms a frame, on a local
+// link: timed on its first fade frames, it gets the cells for the rest of the run, the same
+// pictures, and its own entries back. Without the repaint's cost the same terminal stays on the
+// palette path.
 class PaletteRepaint : public testing::TestWithParam<int> {};
 
 TEST_P(PaletteRepaint, ATerminalSlowToRepaintItsPaletteFallsBackToTheCells)

@@ -666,6 +666,38 @@ void presenter_end(TerminalShown& shown)
     shown.ending = true;
 }
 
+std::size_t presenter_cell_frame_bytes(const TerminalShown& shown, ColourDepth depth)
+{
+    // An SGR of both colours at the depth, as its longest: 24-bit ESC [ 38;2;r;g;b;48;2;r;g;b m.
+    const std::size_t sgr = depth == ColourDepth::truecolour ? 36 : depth == ColourDepth::indexed256 ? 18 : 9;
+    constexpr std::size_t move = 6;  // a CUP or CHA
+    const std::uint32_t black = terminal_colour(0, 0, 0, shown.depth);
+    std::size_t bytes = 0;
+    for (int row = 0; row < shown.window_rows; ++row) {
+        const ShownCell* cells =
+            shown.cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(shown.window_columns);
+        bool in_run = false;
+        const ShownCell* previous = nullptr;
+        for (int column = 0; column < shown.window_columns; ++column) {
+            const ShownCell& cell = cells[column];
+            const bool ink = cell.glyph != ' ' && cell.glyph != 0xFF && cell.foreground != black;
+            if (!ink && cell.background == black) {
+                in_run = false;
+                continue;
+            }
+            if (!in_run) bytes += move;
+            in_run = true;
+            if (previous == nullptr || previous->foreground != cell.foreground ||
+                previous->background != cell.background) {
+                bytes += sgr;
+            }
+            previous = &cell;
+            bytes += shown.encoding == GlyphEncoding::utf8 && cp437_to_unicode[cell.glyph] >= 0x80 ? 3 : 1;
+        }
+    }
+    return bytes;
+}
+
 std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncoding encoding, char* out,
                             std::size_t capacity)
 {

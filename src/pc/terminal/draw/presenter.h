@@ -155,6 +155,11 @@ void presenter_end(TerminalShown& shown);
 std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncoding encoding, char* out,
                             std::size_t capacity);
 
+// About how many bytes one fade frame of what the terminal shows would take at depth on the cell
+// path: every cell in a colour that is not black drawn again, with its SGR and moves. For the
+// palette path's choice of whether cells would cost a link more time than its frames.
+std::size_t presenter_cell_frame_bytes(const TerminalShown& shown, ColourDepth depth);
+
 // The notice of a window smaller than the display (cols x rows): the text the terminal's last
 // row shows, without its padding, written into out (room for presenter_notice_max_bytes). In
 // the raw CP437 form the sign is an x.
