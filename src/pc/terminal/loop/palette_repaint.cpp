@@ -48,9 +48,15 @@ PaletteRepaintVerdict palette_repaint_answer(PaletteRepaint& repaint, std::int64
 std::int64_t palette_repaint_median_ns(const PaletteRepaint& repaint)
 {
     if (repaint.frames_timed == 0) return 0;
+    // An insertion sort of the few frames: GCC 12 at -O3 takes std::sort's insertion pass over a
+    // four-entry array for an access beyond it (-Warray-bounds), which the build makes an error.
     std::int64_t sorted[palette_repaint_frames];
-    std::copy(repaint.taken_ns, repaint.taken_ns + repaint.frames_timed, sorted);
-    std::sort(sorted, sorted + repaint.frames_timed);
+    const std::size_t frames = repaint.frames_timed;
+    for (std::size_t count = 0; count < frames; ++count) {
+        std::size_t at = count;
+        for (; at > 0 && sorted[at - 1] > repaint.taken_ns[count]; --at) sorted[at] = sorted[at - 1];
+        sorted[at] = repaint.taken_ns[count];
+    }
     return sorted[repaint.frames_timed / 2];
 }
 
