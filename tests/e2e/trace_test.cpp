@@ -222,61 +222,69 @@ void to_form(PtySession& app)
     EXPECT_TRUE(go_to_form(app));
 }
 
-TEST(OperatorTrace, TheLastLineNamesTheOneCauseOfTheEnd)
+// Each cause of an end is a case of its own, so that ctest runs the whole runs side by side.
+struct EndCause {
+    const char* name;
+    std::function<EndRun()> run;
+    int status;
+    const char* last;
+};
+
+const EndCause end_causes[] = {
+    {"NormalEnd",
+     [] {
+         return traced_on_pty({}, [](PtySession& app) {
+             to_form(app);
+             app.send("Raven\rx\rx\rx\rx\rx\rx\rNx\rx\rx\r");
+             EXPECT_TRUE(app.wait_until(upload_shown, "the upload screen"));
+             app.send("\r");
+         });
+     },
+     0, "end: the application is complete, exit status 0"},
+    {"BreakKey",
+     [] { return traced_on_pty({}, [](PtySession& app) { to_form(app), app.send(keys::ctrl_c); }); }, 255,
+     "end: the break key (Ctrl-C), exit status 255"},
+    {"Sighup",
+     [] { return traced_on_pty({}, [](PtySession& app) { to_form(app), app.send_signal(SIGHUP); }); }, 255,
+     "end: SIGHUP, the hang-up signal, exit status 255"},
+    {"Sigterm",
+     [] { return traced_on_pty({}, [](PtySession& app) { to_form(app), app.send_signal(SIGTERM); }); }, 255,
+     "end: SIGTERM, the termination signal, exit status 255"},
+    {"IdleLimit", [] { return traced_on_pty({"--idle-limit=1"}, to_form); }, 255,
+     "end: the idle limit: no key for that long, exit status 255"},
+    {"StallLimit",
+     [] {
+         // A terminal that never reads: full redraws fill the line, then nothing drains.
+         return traced_on_pty({"--stall-limit=1"}, [](PtySession& app) {
+             EXPECT_TRUE(app.wait_until_idle("the key wait after the intro"));
+             for (int redraw = 0; redraw < 40 && app.running(); ++redraw) {
+                 app.send_signal(SIGWINCH);
+                 std::this_thread::sleep_for(25ms);
+             }
+             for (int wait = 0; wait < 400 && app.running(); ++wait) std::this_thread::sleep_for(25ms);
+         });
+     },
+     255, "end: the stall limit: the terminal took no output for that long, exit status 255"},
+    {"DoorsTime", [] { return traced_socket_door(0, [](PtySession&) {}); }, 255,
+     "end: the door's time: the caller's minutes are used up, exit status 255"},
+    {"LineClosed",
+     [] { return traced_socket_door(60, [](PtySession& app) { to_form(app), app.close_master(); }); }, 255,
+     "end: the line closed (end of file, or an error on it), exit status 255"},
+};
+
+class OperatorTraceEnd : public testing::TestWithParam<EndCause> {};
+
+TEST_P(OperatorTraceEnd, TheLastLineNamesTheOneCauseOfTheEnd)
 {
-    struct Case {
-        const char* what;
-        std::function<EndRun()> run;
-        int status;
-        const char* last;
-    };
-    const Case cases[] = {
-        {"the normal end",
-         [] {
-             return traced_on_pty({}, [](PtySession& app) {
-                 to_form(app);
-                 app.send("Raven\rx\rx\rx\rx\rx\rx\rNx\rx\rx\r");
-                 EXPECT_TRUE(app.wait_until(upload_shown, "the upload screen"));
-                 app.send("\r");
-             });
-         },
-         0, "end: the application is complete, exit status 0"},
-        {"the break key",
-         [] { return traced_on_pty({}, [](PtySession& app) { to_form(app), app.send(keys::ctrl_c); }); }, 255,
-         "end: the break key (Ctrl-C), exit status 255"},
-        {"SIGHUP",
-         [] { return traced_on_pty({}, [](PtySession& app) { to_form(app), app.send_signal(SIGHUP); }); },
-         255, "end: SIGHUP, the hang-up signal, exit status 255"},
-        {"SIGTERM",
-         [] { return traced_on_pty({}, [](PtySession& app) { to_form(app), app.send_signal(SIGTERM); }); },
-         255, "end: SIGTERM, the termination signal, exit status 255"},
-        {"the idle limit", [] { return traced_on_pty({"--idle-limit=1"}, to_form); }, 255,
-         "end: the idle limit: no key for that long, exit status 255"},
-        {"the stall limit",
-         [] {
-             // A terminal that never reads: full redraws fill the line, then nothing drains.
-             return traced_on_pty({"--stall-limit=1"}, [](PtySession& app) {
-                 EXPECT_TRUE(app.wait_until_idle("the key wait after the intro"));
-                 for (int redraw = 0; redraw < 40 && app.running(); ++redraw) {
-                     app.send_signal(SIGWINCH);
-                     std::this_thread::sleep_for(25ms);
-                 }
-                 for (int wait = 0; wait < 400 && app.running(); ++wait) std::this_thread::sleep_for(25ms);
-             });
-         },
-         255, "end: the stall limit: the terminal took no output for that long, exit status 255"},
-        {"the door's time", [] { return traced_socket_door(0, [](PtySession&) {}); }, 255,
-         "end: the door's time: the caller's minutes are used up, exit status 255"},
-        {"the line closed",
-         [] { return traced_socket_door(60, [](PtySession& app) { to_form(app), app.close_master(); }); },
-         255, "end: the line closed (end of file, or an error on it), exit status 255"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const EndRun run = c.run();
-        EXPECT_EQ(run.end, exited_with(c.status));
-        EXPECT_EQ(last_note_of(run.trace), c.last);
-    }
+    const EndCause& c = GetParam();
+    const EndRun run = c.run();
+    EXPECT_EQ(run.end, exited_with(c.status));
+    EXPECT_EQ(last_note_of(run.trace), c.last);
 }
+
+INSTANTIATE_TEST_SUITE_P(OperatorTrace, OperatorTraceEnd, testing::ValuesIn(end_causes),
+                         [](const testing::TestParamInfo<EndCause>& cause) {
+                             return std::string(cause.param.name);
+                         });
 
 }  // namespace

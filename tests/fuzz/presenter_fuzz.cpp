@@ -49,12 +49,14 @@ constexpr AllowedSequence allowed_sequences[] = {
     {false, 'H'},  // CUP
     {false, 'G'},  // CHA
     {false, 'J'},  // erase the display (2)
+    {false, 'K'},  // erase to the end of the row, beyond the screen
 };
 
-// The private modes an update may set or reset.
+// The private modes an update may set or reset: synchronized output, the cursor, and autowrap
+// (off while an update writes into the terminal's last column).
 bool allowed_private_mode(std::string_view parameters)
 {
-    return parameters == "2026" || parameters == "25";
+    return parameters == "2026" || parameters == "25" || parameters == "7";
 }
 
 std::size_t utf8_length(std::uint8_t lead)
@@ -236,7 +238,16 @@ void check_terminal_shows_display(const VtermScreen& screen, ColourDepth depth, 
             const std::uint8_t character = pc_cell_memory[at];
             const std::uint8_t attribute = pc_cell_memory[at + 1];
             check(cell.text == expected_text(character, encoding));
-            check(colour_matches(cell.foreground, attribute & 0x0F, depth));
+            // On the terminal's palette only the entries that show are set: a glyph without ink
+            // (outside the cursor's cell) shows no foreground, so only its index must be right.
+            const bool cursor_cell = shown.window_top + row == pc_display.cursor_row - 1 &&
+                                     shown.window_left + column == pc_display.cursor_column - 1;
+            const bool ink = character != 0xFF && expected_text(character, encoding) != " ";
+            if (depth == ColourDepth::palette && !ink && !cursor_cell) {
+                check(cell.foreground.index == (attribute & 0x0F));
+            } else {
+                check(colour_matches(cell.foreground, attribute & 0x0F, depth));
+            }
             check(colour_matches(cell.background, (attribute >> 4) & 0x07, depth));
             check(cell.blink == ((attribute & 0x80) != 0));
         }

@@ -177,7 +177,6 @@ const introShown = (s) =>
   textAt(s, 21, 19, 39) === 'ZyKE Productions Membership Application' &&
   textAt(s, 24, 25, 33) === '-=≡> Kick·Any·Key·To·Proceed <≡=-';
 const formShown = (s) => shows(s, formTexts);
-const uploadShown = (s) => shows(s, uploadTexts);
 const creditsShown = (s) => shows(s, creditsTexts);
 
 // A screen as its source in screens/ draws it on the page's 80x50 terminal: the glyph layer's rows
@@ -911,6 +910,9 @@ async function run() {
     await page.screenshot({ path: failed }).catch(() => {});
     console.error(`the page at the failure: ${failed}`);
     if (server.wetty !== undefined) console.error(`WeTTY's log:\n${server.wetty.output()}`);
+    if (server.sshdLog !== undefined && fs.existsSync(server.sshdLog)) {
+      console.error(`sshd's log:\n${fs.readFileSync(server.sshdLog, 'utf8')}`);
+    }
     throw error;
   }
 }

@@ -17,7 +17,27 @@ set -eu
 source_dir=$(cd "$(dirname "$0")" && pwd)
 destination=$1
 
-command -v npm >/dev/null || { echo "install-modules: no npm on PATH (Debian package npm)" >&2; exit 1; }
+command -v node >/dev/null || { echo "install-modules: no node on PATH (Debian package nodejs)" >&2; exit 1; }
+
+# npm: the one on PATH where there is one (Node.js's own builds carry it). Debian 12's nodejs has
+# none, and Debian's npm package cannot be installed beside another build of Node.js, so the test
+# package list names nodejs alone; then npm itself comes from the registry, its checksum checked,
+# and runs on that node (npm 9 runs on Node 18).
+npm_version=9.9.4
+npm_integrity=sha512-NzcQiLpqDuLhavdyJ2J3tGJ/ni/ebcqHVFZkv1C4/6lblraUPbPgCJ4Vhb4oa3FFhRa2Yj9gA58jGH/ztKueNQ==
+npm_from_registry() {
+    cli="$PWD/npm-$npm_version/package/bin/npm-cli.js"
+    [ -f "$cli" ] || python3 - "$PWD/npm-$npm_version" "$npm_version" "$npm_integrity" <<'PYTHON' >&2
+import base64, hashlib, io, sys, tarfile, urllib.request
+folder, version, integrity = sys.argv[1:]
+url = f"https://registry.npmjs.org/npm/-/npm-{version}.tgz"
+data = urllib.request.urlopen(url, timeout=120).read()
+if "sha512-" + base64.b64encode(hashlib.sha512(data).digest()).decode() != integrity:
+    sys.exit(f"install-modules: {url} does not match its checksum")
+tarfile.open(fileobj=io.BytesIO(data)).extractall(folder)
+PYTHON
+    echo "$cli"
+}
 
 stamp="$(sha256sum "$source_dir/package-lock.json" | cut -d' ' -f1)"
 if [ -f "$destination/installed" ] && [ "$(cat "$destination/installed")" = "$stamp" ] &&
@@ -35,7 +55,13 @@ cd "$destination"
 # each attempt is bounded and a stalled one is made again. npm on an older Node warns about the
 # packages that want Node 20 (EBADENGINE): none of them runs on that Node.
 attempt=1
-until timeout 300 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error --prefer-offline; do
+if command -v npm >/dev/null; then
+    set -- npm
+else
+    cli=$(npm_from_registry)
+    set -- node "$cli"
+fi
+until timeout 300 "$@" ci --ignore-scripts --no-audit --no-fund --loglevel=error --prefer-offline; do
     if [ "$attempt" -ge 3 ]; then
         echo "install-modules: npm ci failed $attempt times" >&2
         exit 1

@@ -65,3 +65,19 @@ assert len(record) == 438
 write("reader_fuzz", "record", record + b"zyke_app.Rav")
 write("reader_fuzz", "name_with_controls", record.replace(b"Y", b"N", 1) + b"zyke\x1b[31m.\xe2\x80\xae")
 write("reader_fuzz", "short", record[:100])
+
+# pacing_fuzz: a control byte a step (low 2 bits: 0 a query, then two bytes of its update's
+# length; 1 an answer; 2 time alone; 3 an update held), the clock moved first by bits 2-6 in ms,
+# or in 100 ms with bit 7.
+def step(what, ms=0, long_steps=False, length=None):
+    control = what | (ms & 0x1F) << 2 | (0x80 if long_steps else 0)
+    return bytes([control]) + (length.to_bytes(2, "big") if length is not None else b"")
+
+
+write("pacing_fuzz", "screen_then_frames",
+      step(0, 0, length=9000) + step(1, 30, True) + b"".join(step(0, 14, length=280) for _ in range(40))
+      + b"".join(step(1, 10) for _ in range(20)))
+write("pacing_fuzz", "held_flights",
+      step(0, 0, length=4000) + step(1, 20) + b"".join(step(3) + step(0, 14, length=2000) + step(1, 25) for _ in range(12)))
+write("pacing_fuzz", "silent_then_late", step(0, 0, length=500) + step(0, 14, length=500) + step(2, 11, True) + step(1, 5, True))
+write("pacing_fuzz", "lost_queries", step(0, 0, length=100) + step(1, 5) + b"".join(step(0, 1, length=50) for _ in range(40)) + step(2, 31, True))

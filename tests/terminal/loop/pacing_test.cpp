@@ -147,15 +147,15 @@ TEST(PacingTest, UpdatesGoWhileTheBytesInFlightStayUnderWhatTheLinkHolds)
         bool allows_update;
         bool allows_new_screen;
     };
-    std::vector<Event> full_then_answer = screen_then_frames(5);
+    std::vector<Event> full_then_answer = screen_then_frames(7);
     full_then_answer.push_back({Event::answer, 215});
     std::vector<Event> many(screen_then_frames(0));
     for (unsigned i = 1; i <= pacing_max_outstanding; ++i) many.push_back({Event::query, 100 + i, 1000u + i});
     const FlightCase cases[] = {
         {"the screen answered: nothing in flight", screen_then_frames(0), 0, true, true},
-        {"four frames out: 1,200 bytes, under 1.5 times 1,000", screen_then_frames(4), 1200, true, true},
-        {"five: 1,500 bytes, held; a new screen still goes", screen_then_frames(5), 1500, false, true},
-        {"the first frame's answer frees room", full_then_answer, 1200, true, true},
+        {"six frames out: 1,800 bytes, under twice 1,000", screen_then_frames(6), 1800, true, true},
+        {"seven: 2,100 bytes, held; a new screen still goes", screen_then_frames(7), 2100, false, true},
+        {"the first frame's answer frees room", full_then_answer, 1800, true, true},
         {"as many queries out as pacing counts: nothing more, not even a screen", many, 32, false, false},
     };
     for (const FlightCase& row : cases) {
@@ -194,6 +194,13 @@ TEST(PacingTest, TheEstimatesFollowTheLink)
     EXPECT_EQ(pacing_delivery_rate(after(slower_flights(1))), 10'000u);
     EXPECT_EQ(pacing_delivery_rate(after(slower_flights(pacing_rate_samples))), 5'000u);
 
+    // A small query sent 400 ms after a screen of 4,000 bytes and answered just after it: the
+    // terminal took those bytes over the screen's flight, not over the small query's own.
+    const Pacing behind = after(
+        {{Event::query, 0, 4000}, {Event::query, 400, 4010}, {Event::answer, 500}, {Event::answer, 510}});
+    EXPECT_EQ(pacing_delivery_rate(behind), 8'000u);
+    EXPECT_EQ(behind.min_round_trip_ns, 110 * ms);
+
     // A faster flight raises it at once, held or not.
     std::vector<Event> faster = screen_then_frames(0);
     faster.push_back({Event::query, 200, 5000});
@@ -216,10 +223,10 @@ TEST(PacingTest, AFrameThatWouldComeAfterTheFadeDoesNotFit)
     const Pacing idle = after(screen_then_frames(0));
     EXPECT_TRUE(pacing_frame_fits(idle, 5000, 500 * ms));
     EXPECT_FALSE(pacing_frame_fits(idle, 5000, 499 * ms));
-    // Five frames out, 1,500 bytes in flight of the 1,000 the link holds: 500 are queued ahead.
+    // Five frames out: their 1,500 bytes go first.
     const Pacing busy = after(screen_then_frames(5));
-    EXPECT_TRUE(pacing_frame_fits(busy, 4500, 500 * ms));
-    EXPECT_FALSE(pacing_frame_fits(busy, 4600, 500 * ms));
+    EXPECT_TRUE(pacing_frame_fits(busy, 3500, 500 * ms));
+    EXPECT_FALSE(pacing_frame_fits(busy, 3600, 500 * ms));
     // Before anything is measured, or with pacing off, every frame goes.
     EXPECT_TRUE(pacing_frame_fits(after({{Event::query, 0, 1000}}), 100'000, 0));
     EXPECT_TRUE(pacing_frame_fits(after({{Event::query, 0, 1000}, {Event::tick, 1000}}), 100'000, 0));
@@ -231,7 +238,7 @@ TEST(PacingTest, TheDeadlineThatLetsAHeldUpdateGo)
     EXPECT_EQ(pacing_deadline(pacing), -1) << "nothing is held";
     pacing = after({{Event::query, 100}, {Event::query, 120}});
     EXPECT_EQ(pacing_deadline(pacing), 1100 * ms) << "the probe's second, from the first query";
-    pacing = after(screen_then_frames(5));
+    pacing = after(screen_then_frames(7));
     EXPECT_EQ(pacing_deadline(pacing), 3114 * ms) << "the oldest query's stall limit";
 }
 

@@ -2,6 +2,7 @@
 // into a libvterm screen, whose replies to the device status query go back as a terminal's do.
 
 #include "pc/terminal/loop/terminal_loop.h"
+#include "pc/terminal/loop/palette_repaint.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -379,53 +380,82 @@ TEST_F(TerminalLoopTest, GivingBackSendsTheLastFrameWholeAndTakesTheAnswersOut)
     EXPECT_EQ(take_replies(), "") << "no query after the restore";
 }
 
-// A terminal whose first palette frame is answered more than two frames later than its start's
-// questions repaints too slowly (urxvt): its entries go back and the cells are drawn instead.
-TEST_F(TerminalLoopTest, ATerminalSlowToRepaintItsPaletteGetsTheCellsInstead)
+// A terminal whose first fade frames on the palette path are each answered more than two frames
+// after they could reach it repaints too slowly (palette_repaint.h): its entries go back and the
+// cells are drawn instead, where the link is shown to carry a frame of cells in less time than a
+// palette frame takes the terminal. Where the start's questions took the link long (a far, slow
+// link), cells would cost it more: the palette stays.
+TEST_F(TerminalLoopTest, ATerminalSlowToRepaintItsPaletteGetsTheCellsWhereTheyCostTheLinkLess)
 {
-    enum class Case { at_once, late, behind_the_screen };
-    for (const Case answered : {Case::at_once, Case::late, Case::behind_the_screen}) {
-        // Behind the screen: the frame went out while the screen's answer was still to come (a
-        // link that holds the screen's bytes); both answers come late, together, which is the
+    enum class Case { at_once, late, behind_the_screen, late_on_a_slow_link };
+    for (const Case answered :
+         {Case::at_once, Case::late, Case::behind_the_screen, Case::late_on_a_slow_link}) {
+        // Behind the screen: the first frame went out while the screen's answer was still to come
+        // (a link that holds the screen's bytes); both answers come late, together, which is the
         // link's time and not the terminal's.
-        SCOPED_TRACE(answered == Case::at_once ? "answered at once"
-                     : answered == Case::late  ? "answered late"
-                                               : "queued behind the screen");
-        const bool slow = answered == Case::late;
+        SCOPED_TRACE(answered == Case::at_once             ? "answered at once"
+                     : answered == Case::late              ? "answered late"
+                     : answered == Case::behind_the_screen ? "queued behind the screen"
+                                                           : "answered late on a slow link");
+        const bool to_cells = answered == Case::late;
         terminal_loop_reset(ColourDepth::truecolour, GlyphEncoding::utf8);
         pc_set_video_mode(3);
         screen_.behave_as(terminal_kinds::urxvt);
         take_replies();
-        take_over_and_answer();
-        put_text(1, 1, "shown", 0x0F);
+        if (answered == Case::late_on_a_slow_link) {
+            // The start's questions take the link 300 ms to answer.
+            terminal_hold_output(true);
+            terminal_take_over();
+            terminal_ask_charset();
+            terminal_hold_output(false);
+            read_far_end();
+            const std::int64_t until = monotonic_now_ns() + 300 * ms;
+            while (monotonic_now_ns() < until) terminal_wait_for_events(until);
+            for (int round = 0; round < 3; ++round) {  // the questions, the read-back, the one of pairs
+                reply();
+                let_loop_read();
+                read_far_end();
+            }
+        } else {
+            take_over_and_answer();
+        }
+        for (int row = 1; row <= 25; ++row) put_text(row, 1, std::string(80, 'X'), 0x0F);
         terminal_present();
         ASSERT_NE(read_far_end().find(";15;#ffffff\x1b\\"), std::string::npos)
             << "the screen is not on the palette";
+        const auto wait = [](std::int64_t wait_ns) {
+            const std::int64_t until = monotonic_now_ns() + wait_ns;
+            while (monotonic_now_ns() < until) terminal_wait_for_events(until);
+        };
+        if (answered == Case::late_on_a_slow_link) wait(300 * ms);  // the screen's bytes take it as long
         if (answered != Case::behind_the_screen) {
             reply();
             let_loop_read();
         }
 
-        for (std::uint8_t& component : pc_dac[63]) --component;  // white, one fade step down
-        terminal_present();
-        const std::string frame = read_far_end();
-        ASSERT_NE(frame.find(";15;#fbfbfb\x1b\\"), std::string::npos) << "the fade frame";
-        if (answered != Case::at_once) {
-            const std::int64_t until = monotonic_now_ns() + 80 * ms;
-            while (monotonic_now_ns() < until) terminal_wait_for_events(until);
+        std::string after;
+        for (int step = 1; step <= palette_repaint_frames; ++step) {
+            for (std::uint8_t& component : pc_dac[63]) --component;  // white, one fade step down
+            terminal_present();
+            const std::string frame = read_far_end();
+            ASSERT_NE(frame.find(";15;#"), std::string::npos) << "fade frame " << step;
+            // Behind the screen, the first frame's answer comes with the screen's, 80 ms on.
+            // On the slow link each frame takes the terminal 100 ms beyond the link's round trip.
+            if (answered == Case::late_on_a_slow_link) wait(400 * ms);
+            if (answered == Case::late || (answered == Case::behind_the_screen && step == 1)) wait(80 * ms);
+            reply();
+            let_loop_read();
+            after = read_far_end();
         }
-        reply();
-        let_loop_read();
-        const std::string after = read_far_end();
-        if (slow) {
+        if (to_cells) {
             EXPECT_NE(after.find("\x1b]4;15;rgb:ffff/ffff/ffff\x1b\\"), std::string::npos)
                 << "the entries are not given back";
             terminal_present();
-            EXPECT_NE(read_far_end().find("38;2;251;251;251"), std::string::npos) << "not redrawn in cells";
+            EXPECT_NE(read_far_end().find("38;2;239;239;239"), std::string::npos) << "not redrawn in cells";
         } else {
             EXPECT_EQ(after, "");
         }
-        EXPECT_EQ(screen_.palette_colour(15), slow ? (Rgb{255, 255, 255}) : (Rgb{251, 251, 251}));
+        EXPECT_EQ(screen_.palette_colour(15), to_cells ? (Rgb{255, 255, 255}) : (Rgb{239, 239, 239}));
         terminal_give_back(monotonic_now_ns() + 1000 * ms, true, true);
         read_far_end();
         EXPECT_EQ(colours_not_given_back(screen_), "");

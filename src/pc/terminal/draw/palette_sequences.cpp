@@ -1,37 +1,12 @@
 #include "pc/terminal/draw/palette_sequences.h"
 
-#include <cstring>
-
-#include "pc/terminal/draw/decimal.h"
+#include "pc/terminal/draw/sequence_writer.h"
 
 namespace {
 
-constexpr char hex_digits[] = "0123456789abcdef";
-
-struct Writer {
-    char* out;
-    std::size_t length = 0;
-
-    void put(const char* text)
-    {
-        const std::size_t count = std::strlen(text);
-        std::memcpy(out + length, text, count);
-        length += count;
-    }
-    void put_number(unsigned value)
-    {
-        length += put_decimal(out + length, value);
-    }
-    void put_hex(unsigned value, int digits)
-    {
-        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-            out[length++] = hex_digits[(value >> shift) & 0xF];
-    }
-};
-
 constexpr char string_terminator[] = "\x1b\\";
 
-void put_osc4_set(Writer& writer, int index, const unsigned* channels, int digits)
+void put_osc4_set(SequenceWriter& writer, int index, const unsigned* channels, int digits)
 {
     writer.put("\x1b]4;");
     writer.put_number(static_cast<unsigned>(index));
@@ -43,7 +18,7 @@ void put_osc4_set(Writer& writer, int index, const unsigned* channels, int digit
     writer.put(string_terminator);
 }
 
-void put_linux_set(Writer& writer, int index, const unsigned* channels)
+void put_linux_set(SequenceWriter& writer, int index, const unsigned* channels)
 {
     writer.put("\x1b]P");
     writer.put_hex(static_cast<unsigned>(index), 1);
@@ -55,20 +30,22 @@ void put_linux_set(Writer& writer, int index, const unsigned* channels)
 std::size_t palette_set(PaletteForm form, int index, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                         char* out)
 {
-    Writer writer{out};
+    std::size_t length = 0;
+    SequenceWriter writer{out, length};
     const unsigned channels[3] = {red, green, blue};
     if (form == PaletteForm::linux_console) {
         put_linux_set(writer, index, channels);
     } else {
         put_osc4_set(writer, index, channels, 2);
     }
-    return writer.length;
+    return length;
 }
 
 std::size_t palette_sets(PaletteForm form, int pairs, std::uint16_t which, const std::uint32_t* colours,
                          char* out)
 {
-    Writer writer{out};
+    std::size_t length = 0;
+    SequenceWriter writer{out, length};
     int in_sequence = 0;
     for (int index = 0; index < 16; ++index) {
         if ((which & (1u << index)) == 0) continue;
@@ -91,13 +68,14 @@ std::size_t palette_sets(PaletteForm form, int pairs, std::uint16_t which, const
         ++in_sequence;
     }
     if (in_sequence != 0) writer.put(string_terminator);
-    return writer.length;
+    return length;
 }
 
 std::size_t palette_set_wide(int index, const std::uint16_t* channels, char* out)
 {
-    Writer writer{out};
+    std::size_t length = 0;
+    SequenceWriter writer{out, length};
     const unsigned wide[3] = {channels[0], channels[1], channels[2]};
     put_osc4_set(writer, index, wide, 4);
-    return writer.length;
+    return length;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "pc/cp437.h"
-#include "pc/terminal/draw/decimal.h"
+#include "pc/terminal/draw/sequence_writer.h"
 #include "pc/utf8.h"
 
 namespace {
@@ -46,20 +46,19 @@ struct Bytes {
 
     void put(char c)
     {
-        data[length++] = c;
+        SequenceWriter{data, length}.put(c);
     }
     void put(const char* text)
     {
-        while (*text != '\0') put(*text++);
+        SequenceWriter{data, length}.put(text);
     }
     void put_number(unsigned value)
     {
-        length += put_decimal(data + length, value);
+        SequenceWriter{data, length}.put_number(value);
     }
     void put(const Bytes& other)
     {
-        std::memcpy(data + length, other.data, other.length);
-        length += other.length;
+        SequenceWriter{data, length}.put(other.data, other.length);
     }
 };
 
@@ -437,6 +436,165 @@ bool prepare_palette(Update& update, std::uint16_t shown_after, const std::uint3
     return set_palette(update, static_cast<std::uint16_t>(shown_after & ~update.shown.palette_shown), want);
 }
 
+// The PC's display as this update draws it, on the terminal as it is now.
+struct Frame {
+    int rows;  // the display's, as far as the presenter keeps cells
+    int columns;
+    int terminal_rows;
+    int terminal_columns;
+    bool notice;  // a row says the terminal is too small for the whole display
+    int window_rows;
+    int window_columns;
+    int cursor_row;  // the PC's cursor, from 0
+    int cursor_column;
+};
+
+Frame frame_of(const TerminalShown& shown)
+{
+    Frame frame{};
+    frame.columns = pc_display.columns;
+    frame.rows = frame.columns == 0
+                     ? 0
+                     : std::min<int>(pc_display.rows, static_cast<int>(presenter_max_cells) / frame.columns);
+    frame.terminal_rows = shown.terminal_rows != 0 ? shown.terminal_rows : frame.rows;
+    frame.terminal_columns = shown.terminal_columns != 0 ? shown.terminal_columns : frame.columns;
+    // A terminal of one row has no room for a notice beside the window.
+    frame.notice = !shown.ending && frame.terminal_rows >= 2 &&
+                   (frame.terminal_rows < frame.rows || frame.terminal_columns < frame.columns);
+    const int screen_rows = frame.terminal_rows - (frame.notice ? 1 : 0);
+    frame.window_rows = std::min(frame.rows, screen_rows);
+    frame.window_columns = std::min(frame.columns, frame.terminal_columns);
+    frame.cursor_row = std::clamp<int>(pc_display.cursor_row, 1, std::max(frame.rows, 1)) - 1;
+    frame.cursor_column = std::clamp<int>(pc_display.cursor_column, 1, std::max(frame.columns, 1)) - 1;
+    return frame;
+}
+
+// Whether the cursor has asked for a window in this mode (it has once it leaves the top-left
+// corner); returns whether it had before this update.
+bool note_cursor(TerminalShown& shown)
+{
+    if (shown.cursor_mode_changes != pc_display.mode_changes) {
+        shown.cursor_mode_changes = pc_display.mode_changes;
+        shown.cursor_placed = false;
+    }
+    const bool cursor_was_placed = shown.cursor_placed;
+    if (pc_display.cursor_row != 1 || pc_display.cursor_column != 1) shown.cursor_placed = true;
+    return cursor_was_placed;
+}
+
+// A full redraw when what the terminal shows cannot be built on: the first update, a new mode,
+// depth, encoding or window. False when not even its start fits.
+bool begin_frame(Update& update, const Frame& frame)
+{
+    TerminalShown& shown = update.shown;
+    update.full = !shown.valid || shown.mode_changes != pc_display.mode_changes ||
+                  shown.depth != update.depth || shown.encoding != update.encoding ||
+                  shown.window_rows != frame.window_rows || shown.window_columns != frame.window_columns ||
+                  shown.notice != frame.notice;
+    if (update.full) {
+        if (!begin_update(update)) return false;
+        shown.window_top = 0;
+        shown.window_left = 0;
+        shown.window_rows = frame.window_rows;
+        shown.window_columns = frame.window_columns;
+        shown.notice = frame.notice;
+        const std::size_t cells =
+            static_cast<std::size_t>(frame.window_rows) * static_cast<std::size_t>(frame.window_columns);
+        for (std::size_t cell = 0; cell < cells; ++cell) {
+            shown.cells[cell] = {presenter_colour_unknown, presenter_colour_unknown, ' ', 0};
+        }
+        shown.notice_drawn = false;
+    }
+    shown.valid = true;
+    shown.mode_changes = pc_display.mode_changes;
+    shown.depth = update.depth;
+    shown.encoding = update.encoding;
+    return true;
+}
+
+// The window follows the cursor once it has asked for one; until then it shows the display's
+// bottom rows.
+void place_window(TerminalShown& shown, const Frame& frame, bool cursor_was_placed)
+{
+    if (!shown.cursor_placed) {
+        shown.window_top = std::max(frame.rows - frame.window_rows, 0);
+        shown.window_left = 0;
+        return;
+    }
+    if (!cursor_was_placed) {
+        // The cursor now asks for its window: it is found from the top-left, as after a mode
+        // change, not from the bottom where the window waited.
+        shown.window_top = 0;
+        shown.window_left = 0;
+    }
+    shown.window_top = follow(shown.window_top, frame.cursor_row, frame.window_rows, frame.rows);
+    shown.window_left = follow(shown.window_left, frame.cursor_column, frame.window_columns, frame.columns);
+}
+
+// The 16 text colours, each resolved once: during a fade all of them change every frame. On the
+// palette path the cells draw in the entries' indices and entries holds the colours they carry.
+void resolve_colours(const TerminalShown& shown, ColourDepth depth, std::uint32_t* colours,
+                     std::uint32_t* entries)
+{
+    for (int colour = 0; colour < 16; ++colour) {
+        if (depth == ColourDepth::palette) {
+            colours[colour] = static_cast<std::uint32_t>(colour);
+            entries[colour] = text_colour_rgb(colour);
+            continue;
+        }
+        colours[colour] = terminal_colour(pc_dac[pc_attribute_palette[colour]], depth);
+        if (depth == ColourDepth::truecolour && shown.avoid_pure_white && colours[colour] == 0xFFFFFF)
+            colours[colour] = 0xFFFFFE;
+    }
+}
+
+// The window's rows from cell memory; false when the output buffer ran out.
+bool draw_window(Update& update, const Frame& frame, const std::uint32_t* colours)
+{
+    const TerminalShown& shown = update.shown;
+    for (int row = 0; row < frame.window_rows; ++row) {
+        ShownCell want[256];
+        const std::uint8_t* cell = pc_cell_memory + 2 * (static_cast<std::size_t>(shown.window_top + row) *
+                                                             static_cast<std::size_t>(frame.columns) +
+                                                         static_cast<std::size_t>(shown.window_left));
+        for (int column = 0; column < frame.window_columns; ++column, cell += 2) {
+            const std::uint8_t attribute = cell[1];
+            want[column] = {colours[attribute & 0x0F], colours[(attribute >> 4) & 0x07],
+                            drawn_glyph(cell[0], update.encoding), static_cast<std::uint8_t>(attribute >> 7)};
+        }
+        if (!update_row(update, row, want)) return false;
+    }
+    return true;
+}
+
+// The cursor to its place and the update closed; the update's length, or 0 when even a cursor
+// move alone does not fit.
+std::size_t finish_update(Update& update, const Frame& frame)
+{
+    TerminalShown& shown = update.shown;
+    // A cursor that asks for no window may be outside it: it waits on the window's corner then.
+    const int final_row = frame.window_rows == 0
+                              ? 1
+                              : std::clamp(frame.cursor_row - shown.window_top, 0, frame.window_rows - 1) + 1;
+    const int final_column =
+        frame.window_columns == 0
+            ? 1
+            : std::clamp(frame.cursor_column - shown.window_left, 0, frame.window_columns - 1) + 1;
+    Bytes tail;
+    if (update.autowrap_off) tail.put(autowrap_on);
+    put_move(tail, shown, final_row, final_column);
+    if (update.started) {
+        tail.put(presenter_cursor_show);
+        tail.put(presenter_sync_end);
+    } else if (tail.length > update.capacity) {
+        return 0;
+    }
+    update.append(tail);
+    shown.cursor_row = final_row;
+    shown.cursor_column = final_column;
+    return update.length;
+}
+
 }  // namespace
 
 std::size_t presenter_notice_text(int columns, int rows, GlyphEncoding encoding, char* out)
@@ -498,6 +656,21 @@ void presenter_forget_palette(TerminalShown& shown)
     shown.palette_known = 0;
 }
 
+bool presenter_shows_current_mode(const TerminalShown& shown)
+{
+    return shown.valid && shown.mode_changes == pc_display.mode_changes;
+}
+
+ColourDepth presenter_shown_depth(const TerminalShown& shown)
+{
+    return shown.depth;
+}
+
+std::uint32_t presenter_palette_sets(const TerminalShown& shown)
+{
+    return shown.palette_sets;
+}
+
 void presenter_set_avoid_pure_white(TerminalShown& shown, bool avoid)
 {
     shown.avoid_pure_white = avoid;
@@ -508,123 +681,63 @@ void presenter_end(TerminalShown& shown)
     shown.ending = true;
 }
 
+std::size_t presenter_cell_frame_bytes(const TerminalShown& shown, ColourDepth depth)
+{
+    // An SGR of both colours at the depth, as its longest: 24-bit ESC [ 38;2;r;g;b;48;2;r;g;b m.
+    const std::size_t sgr = depth == ColourDepth::truecolour ? 36 : depth == ColourDepth::indexed256 ? 18 : 9;
+    constexpr std::size_t move = 6;  // a CUP or CHA
+    const std::uint32_t black = terminal_colour(0, 0, 0, shown.depth);
+    std::size_t bytes = 0;
+    for (int row = 0; row < shown.window_rows; ++row) {
+        const ShownCell* cells =
+            shown.cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(shown.window_columns);
+        bool in_run = false;
+        const ShownCell* previous = nullptr;
+        for (int column = 0; column < shown.window_columns; ++column) {
+            const ShownCell& cell = cells[column];
+            const bool ink = cell.glyph != ' ' && cell.glyph != 0xFF && cell.foreground != black;
+            if (!ink && cell.background == black) {
+                in_run = false;
+                continue;
+            }
+            if (!in_run) bytes += move;
+            in_run = true;
+            if (previous == nullptr || previous->foreground != cell.foreground ||
+                previous->background != cell.background) {
+                bytes += sgr;
+            }
+            previous = &cell;
+            bytes += shown.encoding == GlyphEncoding::utf8 && cp437_to_unicode[cell.glyph] >= 0x80 ? 3 : 1;
+        }
+    }
+    return bytes;
+}
+
 std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncoding encoding, char* out,
                             std::size_t capacity)
 {
-    const int columns = pc_display.columns;
-    const int rows =
-        columns == 0 ? 0 : std::min<int>(pc_display.rows, static_cast<int>(presenter_max_cells) / columns);
-    const int terminal_rows = shown.terminal_rows != 0 ? shown.terminal_rows : rows;
-    const int terminal_columns = shown.terminal_columns != 0 ? shown.terminal_columns : columns;
-    // A terminal of one row has no room for a notice beside the window.
-    const bool notice =
-        !shown.ending && terminal_rows >= 2 && (terminal_rows < rows || terminal_columns < columns);
-    const int screen_rows = terminal_rows - (notice ? 1 : 0);
-    const int window_rows = std::min(rows, screen_rows);
-    const int window_columns = std::min(columns, terminal_columns);
+    const Frame frame = frame_of(shown);
+    const bool cursor_was_placed = note_cursor(shown);
+    Update update{shown, depth, encoding, frame.terminal_columns, out, capacity, 0, false, false, false};
+    if (!begin_frame(update, frame)) return 0;
+    place_window(shown, frame, cursor_was_placed);
 
-    if (shown.cursor_mode_changes != pc_display.mode_changes) {
-        shown.cursor_mode_changes = pc_display.mode_changes;
-        shown.cursor_placed = false;
-    }
-    const bool cursor_was_placed = shown.cursor_placed;
-    if (pc_display.cursor_row != 1 || pc_display.cursor_column != 1) shown.cursor_placed = true;
-
-    Update update{shown, depth, encoding, terminal_columns, out, capacity, 0, false, false, false};
-    update.full = !shown.valid || shown.mode_changes != pc_display.mode_changes || shown.depth != depth ||
-                  shown.encoding != encoding || shown.window_rows != window_rows ||
-                  shown.window_columns != window_columns || shown.notice != notice;
-    if (update.full) {
-        if (!begin_update(update)) return 0;
-        shown.window_top = 0;
-        shown.window_left = 0;
-        shown.window_rows = window_rows;
-        shown.window_columns = window_columns;
-        shown.notice = notice;
-        const std::size_t cells =
-            static_cast<std::size_t>(window_rows) * static_cast<std::size_t>(window_columns);
-        for (std::size_t cell = 0; cell < cells; ++cell) {
-            shown.cells[cell] = {presenter_colour_unknown, presenter_colour_unknown, ' ', 0};
-        }
-        shown.notice_drawn = false;
-    }
-    shown.valid = true;
-    shown.mode_changes = pc_display.mode_changes;
-    shown.depth = depth;
-    shown.encoding = encoding;
-
-    const int cursor_row = std::clamp<int>(pc_display.cursor_row, 1, std::max(rows, 1)) - 1;
-    const int cursor_column = std::clamp<int>(pc_display.cursor_column, 1, std::max(columns, 1)) - 1;
-    if (!shown.cursor_placed) {
-        shown.window_top = std::max(rows - window_rows, 0);
-        shown.window_left = 0;
-    } else {
-        if (!cursor_was_placed) {
-            // The cursor now asks for its window: it is found from the top-left, as after a mode
-            // change, not from the bottom where the window waited.
-            shown.window_top = 0;
-            shown.window_left = 0;
-        }
-        shown.window_top = follow(shown.window_top, cursor_row, window_rows, rows);
-        shown.window_left = follow(shown.window_left, cursor_column, window_columns, columns);
-    }
-
-    // The 16 text colours, each resolved once: during a fade all of them change every frame.
     std::uint32_t colours[16];
     std::uint32_t entries[16];
-    for (int colour = 0; colour < 16; ++colour) {
-        if (depth == ColourDepth::palette) {
-            colours[colour] = static_cast<std::uint32_t>(colour);
-            entries[colour] = text_colour_rgb(colour);
-            continue;
-        }
-        colours[colour] = terminal_colour(pc_dac[pc_attribute_palette[colour]], depth);
-        if (depth == ColourDepth::truecolour && shown.avoid_pure_white && colours[colour] == 0xFFFFFF)
-            colours[colour] = 0xFFFFFE;
-    }
-
+    resolve_colours(shown, depth, colours, entries);
     // A full redraw's erase leaves no cell of the old screen.
     if (update.full) shown.palette_shown = 0;
     const std::uint16_t palette_after =
         depth == ColourDepth::palette
-            ? entries_shown(shown, columns, terminal_rows, terminal_columns, cursor_row, cursor_column)
+            ? entries_shown(shown, frame.columns, frame.terminal_rows, frame.terminal_columns,
+                            frame.cursor_row, frame.cursor_column)
             : 0;
     bool complete = depth != ColourDepth::palette || prepare_palette(update, palette_after, entries);
-    complete = complete && draw_surround(update, notice);
-    for (int row = 0; row < window_rows && complete; ++row) {
-        ShownCell want[256];
-        const std::uint8_t* cell = pc_cell_memory + 2 * (static_cast<std::size_t>(shown.window_top + row) *
-                                                             static_cast<std::size_t>(columns) +
-                                                         static_cast<std::size_t>(shown.window_left));
-        for (int column = 0; column < window_columns; ++column, cell += 2) {
-            const std::uint8_t attribute = cell[1];
-            want[column] = {colours[attribute & 0x0F], colours[(attribute >> 4) & 0x07],
-                            drawn_glyph(cell[0], encoding), static_cast<std::uint8_t>(attribute >> 7)};
-        }
-        complete = update_row(update, row, want);
-    }
+    complete = complete && draw_surround(update, frame.notice) && draw_window(update, frame, colours);
     if (depth == ColourDepth::palette) {
         // The cells drawn show their entries, whether or not the whole update fitted.
         shown.palette_shown |= palette_after;
         if (complete && set_palette(update, palette_after, entries)) shown.palette_shown = palette_after;
     }
-
-    // A cursor that asks for no window may be outside it: it waits on the window's corner then.
-    const int final_row =
-        window_rows == 0 ? 1 : std::clamp(cursor_row - shown.window_top, 0, window_rows - 1) + 1;
-    const int final_column =
-        window_columns == 0 ? 1 : std::clamp(cursor_column - shown.window_left, 0, window_columns - 1) + 1;
-    Bytes tail;
-    if (update.autowrap_off) tail.put(autowrap_on);
-    put_move(tail, shown, final_row, final_column);
-    if (update.started) {
-        tail.put(presenter_cursor_show);
-        tail.put(presenter_sync_end);
-    } else if (tail.length > capacity) {
-        return 0;
-    }
-    update.append(tail);
-    shown.cursor_row = final_row;
-    shown.cursor_column = final_column;
-    return update.length;
+    return finish_update(update, frame);
 }

@@ -139,6 +139,11 @@ void presenter_invalidate(TerminalShown& shown);
 // How the palette depth sets entries, and how many one sequence may set (palette_sequences.h),
 // until the next reset.
 void presenter_set_palette_form(TerminalShown& shown, PaletteForm form, int pairs = 1);
+// The terminal shows the display's screen in its current mode (not nothing, not the one before a
+// mode change), drawn at the depth it was drawn at; how many palette entries were set so far.
+bool presenter_shows_current_mode(const TerminalShown& shown);
+ColourDepth presenter_shown_depth(const TerminalShown& shown);
+std::uint32_t presenter_palette_sets(const TerminalShown& shown);
 // The terminal's entries were given back (or changed by another program): the palette depth
 // sets them all again before it draws.
 void presenter_forget_palette(TerminalShown& shown);
@@ -154,6 +159,11 @@ void presenter_end(TerminalShown& shown);
 // the move.
 std::size_t present_display(TerminalShown& shown, ColourDepth depth, GlyphEncoding encoding, char* out,
                             std::size_t capacity);
+
+// About how many bytes one fade frame of what the terminal shows would take at depth on the cell
+// path: every cell in a colour that is not black drawn again, with its SGR and moves. For the
+// palette path's choice of whether cells would cost a link more time than its frames.
+std::size_t presenter_cell_frame_bytes(const TerminalShown& shown, ColourDepth depth);
 
 // The notice of a window smaller than the display (cols x rows): the text the terminal's last
 // row shows, without its padding, written into out (room for presenter_notice_max_bytes). In

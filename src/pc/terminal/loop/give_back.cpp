@@ -25,7 +25,7 @@ constexpr std::int64_t charset_answer_wait_ns = 250'000'000;
 // The sequences that every end gives back beyond the presenter's own.
 std::size_t append_charset_give_back(char* out)
 {
-    if (!terminal.switch_back_owed) return 0;
+    if (!terminal.probe.switch_back_owed) return 0;
     std::memcpy(out, charset_probe_utf8_switch_back, sizeof charset_probe_utf8_switch_back - 1);
     return sizeof charset_probe_utf8_switch_back - 1;
 }
@@ -34,26 +34,29 @@ std::size_t append_charset_give_back(char* out)
 // and at the end of a run the line end the DOS shell writes before its prompt.
 void append_restore(bool end_of_run)
 {
-    if (terminal.update_sent == terminal.update_length) terminal.update_length = terminal.update_sent = 0;
-    const std::size_t start = terminal.update_length;
-    std::memcpy(terminal.update + terminal.update_length, presenter_restore_terminal,
+    if (terminal.output.update_sent == terminal.output.update_length)
+        terminal.output.update_length = terminal.output.update_sent = 0;
+    const std::size_t start = terminal.output.update_length;
+    std::memcpy(terminal.output.update + terminal.output.update_length, presenter_restore_terminal,
                 sizeof presenter_restore_terminal - 1);
-    terminal.update_length += sizeof presenter_restore_terminal - 1;
-    terminal.update_length += append_charset_give_back(terminal.update + terminal.update_length);
-    std::memcpy(terminal.update + terminal.update_length, terminal.restore_extra,
-                terminal.restore_extra_length);
-    terminal.update_length += terminal.restore_extra_length;
+    terminal.output.update_length += sizeof presenter_restore_terminal - 1;
+    terminal.output.update_length +=
+        append_charset_give_back(terminal.output.update + terminal.output.update_length);
+    std::memcpy(terminal.output.update + terminal.output.update_length, terminal.output.restore_extra,
+                terminal.output.restore_extra_length);
+    terminal.output.update_length += terminal.output.restore_extra_length;
     // The colours and the cursor's shape, whether or not the last frame got out.
     std::size_t colours_length = 0;
-    const char* colours = colour_give_back(terminal.colours, colours_length);
-    std::memcpy(terminal.update + terminal.update_length, colours, colours_length);
-    terminal.update_length += colours_length;
+    const char* colours = colour_give_back(terminal.probe.colours, colours_length);
+    std::memcpy(terminal.output.update + terminal.output.update_length, colours, colours_length);
+    terminal.output.update_length += colours_length;
     if (end_of_run) {
-        std::memcpy(terminal.update + terminal.update_length, terminal.end_text, terminal.end_text_length);
-        terminal.update_length += terminal.end_text_length;
+        std::memcpy(terminal.output.update + terminal.output.update_length, terminal.output.end_text,
+                    terminal.output.end_text_length);
+        terminal.output.update_length += terminal.output.end_text_length;
     }
-    terminal.update_length =
-        start + line_escape_in_place(terminal.update + start, terminal.update_length - start);
+    terminal.output.update_length =
+        start + line_escape_in_place(terminal.output.update + start, terminal.output.update_length - start);
 }
 
 // Answers still on their way would reach the shell, whose terminal driver echoes them. A
@@ -67,18 +70,13 @@ void wait_for_outstanding_answers(std::int64_t deadline_ns)
     std::int64_t answers_until = deadline_ns;
     if (terminal.pacing.mode != PacingMode::on) {
         answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
-        if ((terminal.charset_asked || colour_takeover_answers_due(terminal.colours)) &&
+        if ((terminal.probe.charset_asked || colour_takeover_answers_due(terminal.probe.colours)) &&
             answers_until < after_restore + charset_answer_wait_ns) {
             answers_until = after_restore + charset_answer_wait_ns;
         }
         if (answers_until > deadline_ns) answers_until = deadline_ns;
     }
-    const auto unanswered = [] {
-        return terminal.pacing.outstanding != 0 || terminal.charset_asked ||
-               colour_takeover_answers_due(terminal.colours) ||
-               (terminal.answer_taker != nullptr && terminal.answer_taker->due());
-    };
-    while (unanswered() && !terminal.lost && monotonic_now_ns() < answers_until) {
+    while (terminal_answers_due() && !terminal.output.lost && monotonic_now_ns() < answers_until) {
         terminal_wait_on_line(answers_until);
     }
 }
@@ -87,35 +85,36 @@ void wait_for_outstanding_answers(std::int64_t deadline_ns)
 void forget_unread_input()
 {
     line_discard_input();
-    terminal.input_length = 0;
+    terminal.input.length = 0;
     terminal_reset_parser();
     pacing_forget(terminal.pacing);
-    terminal.charset_asked = terminal.charset_after_switch = false;
-    terminal.switch_back_owed = terminal.utf8_switched;  // a suspend's continue switches again
+    palette_repaint_forget(terminal.repaint);
+    terminal.probe.charset_asked = terminal.probe.charset_after_switch = false;
+    terminal.probe.switch_back_owed = terminal.probe.utf8_switched;  // a suspend's continue switches again
 }
 
 }  // namespace
 
 void terminal_emergency_give_back()
 {
-    if (!terminal.lost && terminal_update_pending()) {
+    if (!terminal.output.lost && terminal_update_pending()) {
         const std::size_t end =
-            sequence_boundary(terminal.update, terminal.update_length, terminal.update_sent,
-                              terminal.encoding == GlyphEncoding::utf8);
-        std::size_t sent = terminal.update_sent;
+            sequence_boundary(terminal.output.update, terminal.output.update_length,
+                              terminal.output.update_sent, terminal.drawing.encoding == GlyphEncoding::utf8);
+        std::size_t sent = terminal.output.update_sent;
         while (sent < end) {
-            const std::ptrdiff_t written = line_write(terminal.update + sent, end - sent);
+            const std::ptrdiff_t written = line_write(terminal.output.update + sent, end - sent);
             if (written <= 0) break;
             sent += static_cast<std::size_t>(written);
         }
     }
-    if (!terminal.lost) {
+    if (!terminal.output.lost) {
         char back[sizeof charset_probe_utf8_switch_back];
         line_write_now(back, append_charset_give_back(back));
-        line_write_now(terminal.restore_extra, terminal.restore_extra_length);
+        line_write_now(terminal.output.restore_extra, terminal.output.restore_extra_length);
     }
     std::size_t length = 0;
-    const char* colours = colour_give_back(terminal.colours, length);
+    const char* colours = colour_give_back(terminal.probe.colours, length);
     line_emergency_restore_mode();
     line_write_now(presenter_restore_terminal, sizeof presenter_restore_terminal - 1);
     line_write_now(colours, length);
@@ -124,21 +123,21 @@ void terminal_emergency_give_back()
 
 void terminal_give_back(std::int64_t deadline_ns, bool last_frame, bool end_of_run)
 {
-    if (terminal.lost) return;
+    if (terminal.output.lost) return;
     trace_note("give back: %s",
                end_of_run ? "the end of the run, the last frame, the restore" : "the restore, before a stop");
     const std::int64_t now = monotonic_now_ns();
     const std::int64_t frames_until = now + (deadline_ns - now) / 2;
     terminal_drain_until(frames_until);
-    if (end_of_run) presenter_end(terminal.shown);
+    if (end_of_run) presenter_end(terminal.drawing.shown);
     // The last frame stays on the terminal after the run, in the terminal's own palette: it is
     // drawn again in the depth found at start, once the entries are back.
-    if (end_of_run && terminal.depth == ColourDepth::palette) terminal_leave_palette_path();
-    if (last_frame && !terminal_update_pending() && !terminal.lost && pc_display.mode_changes != 0) {
+    if (end_of_run && terminal.drawing.depth == ColourDepth::palette) terminal_leave_palette_path();
+    if (last_frame && !terminal_update_pending() && !terminal.output.lost && pc_display.mode_changes != 0) {
         terminal_make_update(false);
         terminal_drain_until(frames_until);
     }
-    if (terminal.lost) return;
+    if (terminal.output.lost) return;
     terminal_cut_update();
     append_restore(end_of_run);
     terminal_drain_until(deadline_ns);
@@ -164,17 +163,18 @@ void terminal_resume()
     trace_note("continue: raw mode again and a full redraw");
     terminal_cut_update();
     pacing_forget(terminal.pacing);
+    palette_repaint_forget(terminal.repaint);
     // A terminal that no longer takes raw mode would echo the keys and wait for lines.
     if (!line_enter_raw_mode()) {
         terminal_lose_line();
         return;
     }
-    if (terminal.utf8_switched)
+    if (terminal.probe.utf8_switched)
         terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1);
     // The colours were given back for the stop: the default colours and the cursor shape are set
     // again, and the palette's entries before the redraw shows them.
     char colours[colour_take_over_max];
-    terminal_add_output(colours, colour_take_over(terminal.colours, colours));
-    presenter_forget_palette(terminal.shown);
+    terminal_add_output(colours, colour_take_over(terminal.probe.colours, colours));
+    presenter_forget_palette(terminal.drawing.shown);
     terminal_resize();
 }

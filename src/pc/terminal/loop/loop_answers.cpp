@@ -1,5 +1,6 @@
 #include "pc/terminal/loop/loop_state.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pc/terminal/keys/key_parser.h"
@@ -21,85 +22,96 @@ namespace {
 void take_charset_answer(const TerminalAnswer& answer)
 {
     GlyphEncoding encoding;
-    if (!terminal.charset_asked || !charset_probe_answer(answer, encoding)) return;
-    terminal.charset_asked = false;
-    if (terminal.charset_after_switch) {
-        terminal.charset_after_switch = false;
-        terminal.switch_back_owed = encoding == GlyphEncoding::utf8;
+    if (!terminal.probe.charset_asked || !charset_probe_answer(answer, encoding)) return;
+    terminal.probe.charset_asked = false;
+    if (terminal.probe.charset_after_switch) {
+        terminal.probe.charset_after_switch = false;
+        terminal.probe.switch_back_owed = encoding == GlyphEncoding::utf8;
         trace_answer(answer, encoding == GlyphEncoding::utf8
                                  ? "the character set question after the switch: now decodes UTF-8"
                                  : "the character set question after the switch: still 8-bit, left so");
         if (encoding != GlyphEncoding::utf8) return;
-        terminal.utf8_switched = true;
+        terminal.probe.utf8_switched = true;
     } else {
         trace_answer(answer, encoding == GlyphEncoding::utf8 ? "the character set question: decodes UTF-8"
-                             : terminal.cterm                ? "the character set question: 8-bit, a CTerm"
+                             : terminal.probe.cterm          ? "the character set question: 8-bit, a CTerm"
                                                              : "the character set question: 8-bit");
     }
-    terminal.encoding = encoding;
-    key_parser_set_cp437_input(terminal.parser, encoding == GlyphEncoding::cp437);
-    if (encoding == GlyphEncoding::utf8 || terminal.cterm || terminal.utf8_switched) return;
+    terminal.drawing.encoding = encoding;
+    key_parser_set_cp437_input(terminal.input.parser, encoding == GlyphEncoding::cp437);
+    if (encoding == GlyphEncoding::utf8 || terminal.probe.cterm || terminal.probe.utf8_switched) return;
     // Code page 437 meanwhile, as the terminal draws it now, until the second answer says more.
     if (!terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1)) return;
-    terminal.switch_back_owed = true;
+    terminal.probe.switch_back_owed = true;
     if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
-    terminal.charset_asked = terminal.charset_after_switch = true;
+    terminal.probe.charset_asked = terminal.probe.charset_after_switch = true;
     trace_note("asked: the switch to UTF-8 (ESC %% G), then the character set question again");
 }
 
-// A palette frame answered this much later than the start's questions repaints too slowly.
-constexpr std::int64_t two_frames_ns = 2'000'000'000 / 70;
-
-// A device status answer: if it is the timed palette frame's, the terminal's repaint is judged.
-// The frame's own time at the terminal runs from when it was sent less the link's round trip (as
-// the start's questions measured it), or, when an earlier update's answer came after the frame
-// went out, from that answer: the frame was queued behind that update until then.
-void time_palette_frame(std::int64_t now_ns)
+// A device status answer: the repaint check's, while it judges. A terminal found slow gets the
+// cells, unless one fade frame of cells would take the link longer (at its delivery rate) than a
+// palette frame takes the terminal: then the cells would show no more of the fade, for more bytes.
+void judge_palette_repaint(std::int64_t now_ns)
 {
-    if (!terminal.palette_frame_waiting) return;
-    if (terminal.palette_frame_answers_before != 0) {
-        if (--terminal.palette_frame_answers_before == 0) terminal.palette_frame_queued_until_ns = now_ns;
+    // The link's own round trip: the start's questions, before any palette set, or a query's
+    // flight where one was shorter (every flight since may hold a repaint).
+    const std::int64_t smallest = terminal.pacing.min_round_trip_ns;
+    const std::int64_t fence = colour_takeover_round_trip_ns(terminal.probe.colours);
+    const std::int64_t round_trip = smallest > 0 && smallest < fence ? smallest : fence;
+    const bool judging = palette_repaint_judging(terminal.repaint);
+    const PaletteRepaintVerdict verdict = palette_repaint_answer(terminal.repaint, now_ns, round_trip);
+    if (terminal.pacing.outstanding == 0) palette_repaint_forget(terminal.repaint);
+    if (!judging || verdict == PaletteRepaintVerdict::judging ||
+        terminal.drawing.depth != ColourDepth::palette)
+        return;
+    const double palette_ms = static_cast<double>(palette_repaint_median_ns(terminal.repaint)) / 1e6;
+    if (verdict == PaletteRepaintVerdict::fast) {
+        trace_note("palette: %d fade frames took the terminal %.1f ms each (the median); the palette stays",
+                   palette_repaint_frames, palette_ms);
         return;
     }
-    terminal.palette_frame_waiting = false;
-    std::int64_t taken = now_ns - terminal.palette_frame_sent_ns - terminal.colours.fence_round_trip_ns;
-    if (terminal.palette_frame_queued_until_ns > terminal.palette_frame_sent_ns)
-        taken = now_ns - terminal.palette_frame_queued_until_ns;
-    if (taken > two_frames_ns && terminal.depth == ColourDepth::palette) {
-        trace_note("palette: the first fade frame took the terminal %.1f ms; cells from here on",
-                   static_cast<double>(taken) / 1e6);
-        terminal_leave_palette_path();
+    // What the link is known to carry at least: pacing's rate (every flight of it may hold a
+    // repaint), or the start's questions over their fence's round trip. A lower bound, so that
+    // cells are chosen only where they are shown to cost the link less.
+    std::uint64_t rate = pacing_delivery_rate(terminal.pacing);
+    if (fence > 0) {
+        rate = std::max<std::uint64_t>(
+            rate, static_cast<std::uint64_t>(static_cast<double>(terminal.probe.take_over_bytes) * 1e9 /
+                                             static_cast<double>(fence)));
     }
+    const std::size_t cell_bytes =
+        presenter_cell_frame_bytes(terminal.drawing.shown, terminal.drawing.start_depth);
+    const double cells_ms =
+        rate == 0 ? 0.0 : static_cast<double>(cell_bytes) * 1e3 / static_cast<double>(rate);
+    if (cells_ms >= palette_ms) {
+        trace_note(
+            "palette: fade frames took the terminal %.1f ms each, but a frame of cells (%zu bytes) would "
+            "take the link %.1f ms; the palette stays",
+            palette_ms, cell_bytes, cells_ms);
+        return;
+    }
+    trace_note(
+        "palette: fade frames took the terminal %.1f ms each (a frame of cells, %zu bytes, would take "
+        "the link %.1f ms); cells from here on",
+        palette_ms, cell_bytes, cells_ms);
+    terminal_leave_palette_path();
 }
 
 // The answers to the colour questions of the start write and of the read-back.
 void take_colour_answer(const TerminalAnswer& answer)
 {
     char out[colour_step_max];
-    const ColourStep step = colour_takeover_take(terminal.colours, answer, monotonic_now_ns(), out);
+    const ColourStep step = colour_takeover_take(terminal.probe.colours, answer, monotonic_now_ns(), out);
     if (step.length != 0) terminal_add_output(out, step.length);
     if (step.palette_usable) {
-        const PaletteDetection& palette = terminal.colours.palette;
-        presenter_set_palette_form(terminal.shown, palette.form, palette.pairs);
-        terminal.depth = ColourDepth::palette;
+        presenter_set_palette_form(terminal.drawing.shown, step.form, step.pairs);
+        terminal.drawing.depth = ColourDepth::palette;
         trace_note("palette: the terminal's own entries carry the colours, set by %s, %u a sequence",
-                   palette.form == PaletteForm::osc4 ? "OSC 4" : "ESC ] P", unsigned{palette.pairs});
+                   step.form == PaletteForm::osc4 ? "OSC 4" : "ESC ] P", unsigned{step.pairs});
     }
 }
 
 }  // namespace
-
-void trace_pacing_mode()
-{
-    if (!trace_on() || terminal.pacing.mode == terminal.traced_pacing_mode) return;
-    terminal.traced_pacing_mode = terminal.pacing.mode;
-    if (terminal.pacing.mode == PacingMode::on) {
-        trace_note("pacing: on, the terminal answers the status query");
-    } else if (terminal.pacing.mode == PacingMode::off) {
-        trace_note(
-            "pacing: off, no answer to the first status query in time; updates go as the line takes them");
-    }
-}
 
 void terminal_take_answer(const TerminalAnswer& answer)
 {
@@ -107,7 +119,7 @@ void terminal_take_answer(const TerminalAnswer& answer)
         case TerminalAnswerKind::status_ok:
         case TerminalAnswerKind::status_fault:  // taken everything all the same
             pacing_answer(terminal.pacing, monotonic_now_ns());
-            time_palette_frame(monotonic_now_ns());
+            judge_palette_repaint(monotonic_now_ns());
             if (trace_on()) {
                 char meaning[96];
                 std::snprintf(meaning, sizeof meaning, "pacing, round trip %.1f ms, %u still outstanding",
@@ -118,9 +130,9 @@ void terminal_take_answer(const TerminalAnswer& answer)
             }
             break;
         case TerminalAnswerKind::cursor_position:
-            if (terminal.answer_taker != nullptr && terminal.answer_taker->take(answer)) {
+            if (terminal.input.answer_taker != nullptr && terminal.input.answer_taker->take(answer)) {
                 trace_answer(answer, "the door's size question: rows;columns");
-            } else if (terminal.charset_asked) {
+            } else if (terminal.probe.charset_asked) {
                 take_charset_answer(answer);
             } else {
                 trace_answer(answer, "not asked for; ignored");
@@ -128,13 +140,13 @@ void terminal_take_answer(const TerminalAnswer& answer)
             break;
         case TerminalAnswerKind::device_attributes:
             if (answer_names_cterm(answer)) {
-                terminal.cterm = true;
+                terminal.probe.cterm = true;
                 // SyncTERM takes 24-bit white for "no colour", and its Delete key sends DEL.
-                presenter_set_avoid_pure_white(terminal.shown, true);
-                key_parser_set_del_is_delete(terminal.parser, true);
+                presenter_set_avoid_pure_white(terminal.drawing.shown, true);
+                key_parser_set_del_is_delete(terminal.input.parser, true);
             }
-            trace_answer(answer, terminal.cterm ? "a CTerm" : "not a CTerm");
-            if (terminal.answer_taker != nullptr) terminal.answer_taker->take(answer);
+            trace_answer(answer, terminal.probe.cterm ? "a CTerm" : "not a CTerm");
+            if (terminal.input.answer_taker != nullptr) terminal.input.answer_taker->take(answer);
             take_colour_answer(answer);
             break;
         case TerminalAnswerKind::colour:

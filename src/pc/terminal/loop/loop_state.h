@@ -12,21 +12,26 @@
 #include "pc/terminal/keys/key_parser.h"
 #include "pc/terminal/line/telnet.h"
 #include "pc/terminal/loop/pacing.h"
+#include "pc/terminal/loop/palette_repaint.h"
 #include "pc/terminal/loop/resize_settle.h"
 #include "pc/terminal/loop/run_settings.h"
 #include "pc/terminal/probe/charset_probe.h"
 #include "pc/terminal/probe/colour_takeover.h"
+#include "pc/terminal/probe/terminal_probe.h"
 
 // Room beyond the largest update: its query, the beeps and modes sent while it is on its way.
 inline constexpr std::size_t terminal_output_reserve = 1024;
 inline constexpr std::size_t terminal_output_limit = presenter_update_max_bytes + terminal_output_reserve;
 
-struct TerminalLoop {
-    ColourDepth depth;
-    GlyphEncoding encoding;
-    TerminalShown shown;
-    bool lost;
+// The loop's state, in one part for each concern, each reset with the run: what goes to the
+// terminal, what comes from it, how it is drawn, the frames as pacing lets them go; beside them,
+// each in its own record with its own reset, pacing by the link (pacing.h), the palette frames'
+// repaint check (palette_repaint.h), what the terminal can do (terminal_probe.h) and the resize
+// settle (resize_settle.h).
 
+// What goes to the terminal: the update on its way, and the words every end writes.
+struct LoopOutput {
+    bool lost;  // the line went away: nothing more is read or written
     // The update on its way, and after the reserve the room that the restore always has.
     // Twice the restore's own length: on a telnet line each of its bytes may be doubled.
     char update[terminal_output_limit +
@@ -34,60 +39,71 @@ struct TerminalLoop {
                      terminal_restore_extra_max + colour_give_back_max + terminal_end_text_max)];
     std::size_t update_length;
     std::size_t update_sent;
-    std::int64_t output_progress_ns;  // when the line last took a byte, or output began to wait
-
-    std::uint8_t input[4096];
-    std::size_t input_length;
-    std::int64_t last_input_ns;
-    KeyParser parser;
-
-    // Keys parsed and not yet in the PC's buffer: as many as the input can make.
-    std::uint16_t keys[4096];
-    std::size_t key_count;
-
-    Pacing pacing;
-    std::uint64_t output_total;  // every byte the update has held over the run, for pacing
-    // The brightest component of the text colours' DAC entries at the last look, and when it last
-    // fell: a fade under way, whose frames left are that many.
-    std::uint8_t dac_level;
-    std::int64_t dac_dimmed_ns;
-    // What the terminal showed before a frame that was made and then not sent.
-    TerminalShown shown_before;
-    ResizeSettle resize;  // the redraw after resizes in quick succession waits for the size to hold
-    bool output_held;     // output added is not sent until the hold ends
-    // The colours taken over; the depth found at start, to which the palette path goes back (for
-    // the end's last frame, or for a terminal too slow to repaint its palette).
-    ColourTakeover colours;
-    ColourDepth start_depth;
-    // The first fade frame on the palette path is timed: a terminal that takes more than two
-    // frames to repaint it (urxvt) gets the cells redrawn instead for the rest of the run.
-    bool palette_frame_timed;
-    bool palette_frame_waiting;
-    std::uint8_t palette_frame_answers_before;
-    std::int64_t palette_frame_sent_ns;
-    std::int64_t palette_frame_queued_until_ns;  // the answer before the frame's, when it came
-    bool charset_asked;         // the character set question is out and its answer has not come
-    bool charset_after_switch;  // the question out is the one after the switch to UTF-8
-    bool utf8_switched;         // the terminal decodes UTF-8 since the switch
-    bool switch_back_owed;      // the switch went out and was not shown to do nothing: ends undo it
-    bool cterm;                 // the device attributes named a CTerm
-    // The screen as found: the DAC's largest component then, and the fall last shown in the
-    // terminal's own colours (found_screen_fade.h).
-    int found_peak;
-    int found_fall_shown;
-
-    TelnetFilter telnet_filter;               // what is read from a telnet line (line_speaks_telnet)
-    const TerminalAnswerTaker* answer_taker;  // a door's, for the answers to its own questions
-    std::int64_t last_key_ns;
+    std::int64_t progress_ns;  // when the line last took a byte, or output began to wait
+    std::uint64_t total;       // every byte the update has held over the run, for pacing
+    bool held;                 // output added is not sent until the hold ends
     char end_text[terminal_end_text_max];
     std::size_t end_text_length;
     char restore_extra[terminal_restore_extra_max];
     std::size_t restore_extra_length;
+};
+void loop_output_reset(LoopOutput& output);
 
-    // For the trace: why frames are held, and how many since the last update went out.
-    enum class Held : std::uint8_t { no, on_its_way, answers, resizing } held;
-    std::uint32_t frames_held;
+// What comes from the terminal: the bytes read, and the keys parsed from them and not yet in the
+// PC's buffer (as many as the input can make).
+struct LoopInput {
+    std::uint8_t bytes[4096];
+    std::size_t length;
+    std::int64_t last_ns;
+    KeyParser parser;
+    TelnetFilter telnet;  // what is read from a telnet line (line_speaks_telnet)
+    std::uint16_t keys[4096];
+    std::size_t key_count;
+    std::int64_t last_key_ns;
+    const TerminalAnswerTaker* answer_taker;  // a door's, for the answers to its own questions
+};
+// Nothing read, no key waiting, the parser between keys (terminal_reset_parser then sets how it
+// reads typed characters).
+void loop_input_reset(LoopInput& input, std::int64_t now_ns);
+
+// How the screen is drawn: the depth and encoding in use, the depth found at start (to which the
+// palette path goes back, for the end's last frame or for a terminal too slow to repaint its
+// palette), and what the terminal shows.
+struct LoopDrawing {
+    ColourDepth depth;
+    GlyphEncoding encoding;
+    ColourDepth start_depth;
+    TerminalShown shown;
+    TerminalShown shown_before;  // what the terminal showed before a frame made and then not sent
+};
+void loop_drawing_reset(LoopDrawing& drawing, ColourDepth depth, GlyphEncoding encoding, std::uint16_t rows,
+                        std::uint16_t columns);
+
+// The frames as pacing lets them go: a fade under way, and for the trace why frames are held.
+struct LoopFrames {
+    // The brightest component of the text colours' DAC entries at the last look, and when it last
+    // fell: a fade under way, whose frames left are that many.
+    std::uint8_t dac_level;
+    std::int64_t dac_dimmed_ns;
+    // Why frames are held, and how many since the last update went out.
+    enum class Held : std::uint8_t { no, on_its_way, answers, resizing, late } held;
+    std::uint32_t count_held;
     PacingMode traced_pacing_mode;
+};
+void loop_frames_reset(LoopFrames& frames);
+
+struct TerminalLoop {
+    LoopOutput output;
+    LoopInput input;
+    LoopDrawing drawing;
+    LoopFrames frames;
+    Pacing pacing;
+    // The first fade frames on the palette path are timed: a terminal too slow to repaint them
+    // gets the cells drawn instead for the rest of the run, where cells cost the link less time
+    // than the palette frames take the terminal.
+    PaletteRepaint repaint;
+    TerminalProbe probe;
+    ResizeSettle resize;  // the redraw after resizes in quick succession waits for the size to hold
 };
 
 extern TerminalLoop terminal;
@@ -113,9 +129,10 @@ void terminal_drain_until(std::int64_t deadline_ns);
 void terminal_leave_palette_path();
 // What an answer tells (loop_answers.cpp): pacing, the character set, the colours, a door's.
 void terminal_take_answer(const TerminalAnswer& answer);
+// Whether an answer to one of the platform's questions is still to come: pacing's, the
+// character set's, the colours', a door's.
+bool terminal_answers_due();
 // Pacing's mode in the trace, as it changes.
 void trace_pacing_mode();
-// The first palette frame with pacing's question is timed (loop_answers.cpp judges it).
-void time_first_palette_frame();
 // The largest component in the PC's DAC.
 int dac_peak();

@@ -44,11 +44,13 @@ void take_round_trip(Pacing& pacing, std::int64_t round_trip_ns, std::int64_t no
 // A flight during which the updates came as they were made says only that the link carried
 // them: it counts when it shows more than was known (typing alone would otherwise take the
 // estimate down to a few bytes a second, and the next fade would start one frame a flight).
-void take_rate(Pacing& pacing, const PacingQuery& query, std::int64_t round_trip_ns)
+void take_rate(Pacing& pacing, const PacingQuery& query, std::int64_t now_ns)
 {
     const double taken = static_cast<double>(pacing.delivered - query.delivered_at_send);
+    std::int64_t flight_ns = now_ns - query.delivered_since_ns;
+    if (flight_ns < 1) flight_ns = 1;
     const std::uint64_t sample =
-        static_cast<std::uint64_t>(taken * ns_per_second / static_cast<double>(round_trip_ns));
+        static_cast<std::uint64_t>(taken * ns_per_second / static_cast<double>(flight_ns));
     if (sample == 0) return;
     if (!query.link_limited && sample <= pacing_delivery_rate(pacing)) return;
     pacing.rate_samples[pacing.rate_next] = sample;
@@ -73,8 +75,9 @@ void pacing_query_sent(Pacing& pacing, std::int64_t now_ns, std::uint64_t bytes_
 {
     if (pacing.probe_deadline_ns < 0) pacing.probe_deadline_ns = now_ns + pacing_probe_timeout_ns;
     if (pacing.outstanding == pacing_max_outstanding) drop_oldest(pacing);  // only when forced
+    if (pacing.outstanding == 0) pacing.delivered_ns = now_ns;              // a flight from idle
     PacingQuery& query = query_at(pacing, pacing.outstanding++);
-    query = PacingQuery{now_ns, bytes_through, pacing.delivered, pacing.held};
+    query = PacingQuery{now_ns, bytes_through, pacing.delivered, pacing.delivered_ns, pacing.held};
     pacing.sent_through = bytes_through;
     pacing.held = false;
 }
@@ -86,9 +89,9 @@ void pacing_answer(Pacing& pacing, std::int64_t now_ns)
     const PacingQuery query = oldest_query(pacing);
     drop_oldest(pacing);
     pacing.delivered = query.bytes_through;
-    const std::int64_t round_trip_ns = now_ns - query.sent_ns;
-    take_round_trip(pacing, round_trip_ns, now_ns);
-    take_rate(pacing, query, pacing.round_trip_ns);
+    pacing.delivered_ns = now_ns;
+    take_round_trip(pacing, now_ns - query.sent_ns, now_ns);
+    take_rate(pacing, query, now_ns);
 }
 
 void pacing_tick(Pacing& pacing, std::int64_t now_ns)
@@ -140,11 +143,10 @@ void pacing_held(Pacing& pacing)
 bool pacing_frame_fits(const Pacing& pacing, std::uint64_t frame_bytes, std::int64_t time_left_ns)
 {
     if (pacing.mode != PacingMode::on || !measured(pacing)) return true;
-    // What is in flight beyond what the link holds is queued ahead of the frame.
-    const std::uint64_t in_flight = pacing_in_flight(pacing);
-    const std::uint64_t holds = pacing_link_holds(pacing);
-    const std::uint64_t ahead = in_flight > holds ? in_flight - holds : 0;
-    const double sending_ns = static_cast<double>(ahead + frame_bytes) * ns_per_second /
+    // Everything in flight is taken to be ahead of the frame: the smallest round trip of a link
+    // seen only in large updates holds their own sending time, so what the link holds is not
+    // known well enough to count some of it as already there.
+    const double sending_ns = static_cast<double>(pacing_in_flight(pacing) + frame_bytes) * ns_per_second /
                               static_cast<double>(pacing_delivery_rate(pacing));
     return sending_ns <= static_cast<double>(time_left_ns);
 }

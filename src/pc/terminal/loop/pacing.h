@@ -9,7 +9,9 @@
 //   - the smallest round trip seen lately (a query's flight), so that a link that gets slower
 //     is followed;
 //   - the delivery rate: the bytes that the terminal took during a query's flight, over that
-//     flight; the highest of the recent ones. A flight during which nothing was held back says
+//     flight (from the answer before it, when others were in flight: a query sent late behind a
+//     large update would otherwise seem to fly that update in no time); the highest of the
+//     recent ones. A flight during which nothing was held back says
 //     only that the link carried what it was given: it may raise the estimate, never lower it.
 // An update may go out when nothing is in flight, or while the bytes in flight stay under the
 // gain times rate x smallest round trip (the bytes the link holds), with at most
@@ -33,9 +35,13 @@ inline constexpr std::uint8_t pacing_max_outstanding = 32;
 // Before any answer: one query out, and the one after it, as the frames keep coming.
 inline constexpr std::uint8_t pacing_unmeasured_outstanding = 2;
 // The bytes in flight may reach this many times what the link holds (rate x smallest round
-// trip), in hundredths: room for the estimates' error and a link's jitter, while a link that
-// holds the updates back keeps no more than half its own round trip of them queued.
-inline constexpr std::uint32_t pacing_gain_percent = 150;
+// trip), in hundredths. Measured over sshd and a relay (round trips of 150 and 300 ms, no rate
+// limit, the cell path's frames of 4-15 KB): 1.5 let 39 and 18 of the fade's 63 levels through,
+// 2 let 49 and 28, 3 let 54 and 29, every change of screen within 1.00-1.06 of the link's limit
+// at any of them; at 9.6 KB/s the palette path saw 30, 28 and 26 levels, as a larger gain keeps
+// more of a slow link queued. As a TCP sender paced by BBR, twice: the link full through the
+// estimates' error and a link's jitter, at most one round trip of updates queued.
+inline constexpr std::uint32_t pacing_gain_percent = 200;
 // The smallest round trip is taken again from the next flight when it is this old.
 inline constexpr std::int64_t pacing_round_trip_window_ns = 10'000'000'000;
 // The delivery rate is the highest of this many recent flights.
@@ -54,11 +60,13 @@ enum class PacingMode : std::uint8_t {
 };
 
 // A query on its way: when it went, the output's byte count up to its end, the bytes the
-// terminal had taken by then, and whether an update had been held back for it.
+// terminal had taken by then and since when (the answer before it, or the query itself when
+// nothing was in flight), and whether an update had been held back for it.
 struct PacingQuery {
     std::int64_t sent_ns;
     std::uint64_t bytes_through;
     std::uint64_t delivered_at_send;
+    std::int64_t delivered_since_ns;
     bool link_limited;
 };
 
@@ -71,6 +79,7 @@ struct Pacing {
     std::int64_t round_trip_ns;      // the last one measured; 0 before any
     std::uint64_t sent_through;      // the output's byte count at the newest query's end
     std::uint64_t delivered;         // what the terminal has taken: the answered query's count
+    std::int64_t delivered_ns;       // when that was known (the last answer)
     bool held;                       // an update was held back since the last query
     // The estimates: the smallest round trip and when it was seen; the delivery rate's samples
     // (bytes a second, newest at rate_next - 1); 0 before any.
@@ -103,7 +112,7 @@ std::uint64_t pacing_in_flight(const Pacing& pacing);
 bool pacing_allows_update(const Pacing& pacing, bool new_screen = false);
 // An update was held back by pacing: the next flight tells the link's own rate.
 void pacing_held(Pacing& pacing);
-// Whether a frame of frame_bytes, behind the bytes in flight, reaches the terminal within
+// Whether a frame of frame_bytes, behind every byte in flight, reaches the terminal within
 // time_left_ns at the delivery rate. Without an estimate, every frame does.
 bool pacing_frame_fits(const Pacing& pacing, std::uint64_t frame_bytes, std::int64_t time_left_ns);
 // When waiting with no update allowed, the time at which pacing_tick will change that; -1 when

@@ -14,10 +14,11 @@
 //   it is not asked, so that the answer reports the terminal's own shape, given back at the end
 //   in place of DECSCUSR 0 (which some terminals take as a blinking block).
 // - The palette's read-back follows (palette_detection.h), each step fenced by DA1 again.
-// Where the default colours are answered, they are set to the PC's light grey on black once the
-// palette path is decided (so a light terminal's padding is black and the cursor shows); on the
-// palette path they first fade with the screen as found (found_screen_fade.h) and are set when
-// the first fade is over.
+// The default colours are the terminal's own for the run: nothing on the screen is drawn in them
+// (every cell has its colours, the border is erased in black) and the terminal's cursor shows on
+// black in its own colour, so a dropped link leaves them as they were. On the palette path alone,
+// where they were answered, they fade with the screen as found (found_screen_fade.h) and are
+// given back as answered once the first fade is over.
 //
 // The give-back is kept written out at all times, so that the fatal-signal path writes it with
 // no work of its own. The state is pure: answers and times are handed in.
@@ -35,9 +36,9 @@ std::size_t colour_questions(char* out);
 inline constexpr std::size_t colour_take_over_max = 64;
 inline constexpr std::size_t colour_give_back_max = palette_give_back_max + 2 * 40 + 16;
 
-// The default colours: as the terminal had them, fading with the screen as found, or set to grey
-// on black; the last two are given back.
-enum class DefaultColours : std::uint8_t { as_found, fading, taken };
+// The default colours: as the terminal had them, or fading with the screen as found (and given
+// back at an end that comes meanwhile).
+enum class DefaultColours : std::uint8_t { as_found, fading };
 
 struct ColourTakeover {
     PaletteDetection palette;
@@ -67,7 +68,9 @@ void colour_takeover_asked(ColourTakeover& takeover, std::int64_t now_ns);
 // read-back, the default colours' take-over), and whether the palette path begins.
 struct ColourStep {
     std::size_t length;   // bytes written into out
-    bool palette_usable;  // the detection just found the palette usable
+    bool palette_usable;  // the detection just found the palette usable, set as follows:
+    PaletteForm form;
+    std::uint8_t pairs;  // entries one OSC 4 sets
 };
 inline constexpr std::size_t colour_step_max = palette_read_back_max + 2 * colour_take_over_max;
 ColourStep colour_takeover_take(ColourTakeover& takeover, const TerminalAnswer& answer, std::int64_t now_ns,
@@ -80,15 +83,23 @@ bool colour_takeover_answers_due(const ColourTakeover& takeover);
 // An OSC or DCS answer may still come: a fence is out (even past the time limit, as a slow
 // link's answers come late).
 bool colour_takeover_strings_due(const ColourTakeover& takeover);
-// The first fade is over: default colours that faded with it are set to grey on black now
+// The first fade is over: default colours that faded with it are given back as answered now
 // (written into out, room for colour_take_over_max bytes).
 std::size_t colour_takeover_end_first_fade(ColourTakeover& takeover, char* out);
 
-// The default colours and the cursor shape set again (after a suspend); empty where neither was
-// taken.
+// The cursor shape set again (after a suspend); empty where it was not taken.
 std::size_t colour_take_over(const ColourTakeover& takeover, char* out);
 
 // Everything given back: the default colours as answered, the cursor shape as found (DECSCUSR 0
 // where not known; nothing where it was never set), and the palette's entries wherever the palette path could
 // take them (as answered, or OSC 104). Written out ahead, so that a fatal signal's path only writes it.
 const char* colour_give_back(const ColourTakeover& takeover, std::size_t& length);
+
+// What the loop asks of the take-over, without reaching into it: the round trip of the start's
+// questions to their fence (0 before it came), when the answers to them are given up on (while
+// colour_takeover_answers_due), whether the first fade is over, and the palette's entries given
+// back alone (palette_give_back: for leaving the palette path in the run).
+std::int64_t colour_takeover_round_trip_ns(const ColourTakeover& takeover);
+std::int64_t colour_takeover_deadline_ns(const ColourTakeover& takeover);
+bool colour_takeover_first_fade_over(const ColourTakeover& takeover);
+std::size_t colour_takeover_palette_give_back(const ColourTakeover& takeover, char* out);
