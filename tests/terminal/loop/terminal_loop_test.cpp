@@ -491,8 +491,8 @@ TEST_F(TerminalLoopTest, TheStartShowsNothingAndChangesNoTitleInAnyKindOfTermina
 
 // The first fade, before anything is drawn, on the palette path: the terminal's own entries and
 // default colours (xterm's, black on white) step from their answered values to black, each
-// component falling by as much as the PC's DAC has; the cell path sends nothing for it. Every end
-// gives them back.
+// component falling by as much as the PC's DAC has, and the defaults are the terminal's own again
+// once the first screen is drawn; the cell path sends nothing for it. Every end gives them back.
 TEST_F(TerminalLoopTest, TheFirstFadeFadesTheScreenAsFoundInItsOwnColours)
 {
     const auto fade_dac = [](int steps) {
@@ -537,16 +537,16 @@ TEST_F(TerminalLoopTest, TheFirstFadeFadesTheScreenAsFoundInItsOwnColours)
         reply();
         let_loop_read();
 
-        // The first screen: the defaults become grey on black after it is drawn.
+        // The first screen: the default colours are the terminal's own again once it is drawn
+        // over the black.
         pc_set_video_mode(3);
         terminal_present();
         const std::string first_screen = read_far_end();
-        const std::size_t drawn = first_screen.find("\x1b[2J"),
-                          greyed = first_screen.find("\x1b]10;rgb:aa/aa/aa");
+        const std::size_t drawn = first_screen.find("\x1b[2J"), defaults = first_screen.find("\x1b]11;");
         ASSERT_NE(drawn, std::string::npos);
-        ASSERT_NE(greyed, std::string::npos);
-        EXPECT_LT(drawn, greyed);
-        EXPECT_EQ(screen_.default_background(), (Rgb{}));
+        ASSERT_NE(defaults, std::string::npos);
+        EXPECT_LT(drawn, defaults);
+        EXPECT_EQ(screen_.default_background(), (Rgb{255, 255, 255}));
         terminal_give_back(monotonic_now_ns() + 1000 * ms, true, true);
         read_far_end();
         EXPECT_EQ(colours_not_given_back(screen_), "");
