@@ -48,10 +48,17 @@ PaletteRepaintVerdict palette_repaint_answer(PaletteRepaint& repaint, std::int64
 std::int64_t palette_repaint_median_ns(const PaletteRepaint& repaint)
 {
     if (repaint.frames_timed == 0) return 0;
-    std::int64_t sorted[palette_repaint_frames];
-    std::copy(repaint.taken_ns, repaint.taken_ns + repaint.frames_timed, sorted);
-    std::sort(sorted, sorted + repaint.frames_timed);
-    return sorted[repaint.frames_timed / 2];
+    // A few values: sorted by insertion (std::sort's own, inlined on an array this small, makes
+    // GCC's optimiser warn of bounds it never reaches).
+    std::int64_t sorted[palette_repaint_frames] = {};
+    const int count = std::min<int>(repaint.frames_timed, palette_repaint_frames);
+    for (int at = 0; at < count; ++at) {
+        int place = at;
+        for (; place > 0 && sorted[place - 1] > repaint.taken_ns[at]; --place)
+            sorted[place] = sorted[place - 1];
+        sorted[place] = repaint.taken_ns[at];
+    }
+    return sorted[count / 2];
 }
 
 void palette_repaint_forget(PaletteRepaint& repaint)
