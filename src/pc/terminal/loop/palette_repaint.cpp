@@ -48,17 +48,16 @@ PaletteRepaintVerdict palette_repaint_answer(PaletteRepaint& repaint, std::int64
 std::int64_t palette_repaint_median_ns(const PaletteRepaint& repaint)
 {
     if (repaint.frames_timed == 0) return 0;
-    // A few values: sorted by insertion (std::sort's own, inlined on an array this small, makes
-    // GCC's optimiser warn of bounds it never reaches).
-    std::int64_t sorted[palette_repaint_frames] = {};
-    const int count = std::min<int>(repaint.frames_timed, palette_repaint_frames);
-    for (int at = 0; at < count; ++at) {
-        int place = at;
-        for (; place > 0 && sorted[place - 1] > repaint.taken_ns[at]; --place)
-            sorted[place] = sorted[place - 1];
-        sorted[place] = repaint.taken_ns[at];
+    // An insertion sort of the few frames: GCC 12 at -O3 takes std::sort's insertion pass over a
+    // four-entry array for an access beyond it (-Warray-bounds), which the build makes an error.
+    std::int64_t sorted[palette_repaint_frames];
+    const std::size_t frames = repaint.frames_timed;
+    for (std::size_t count = 0; count < frames; ++count) {
+        std::size_t at = count;
+        for (; at > 0 && sorted[at - 1] > repaint.taken_ns[count]; --at) sorted[at] = sorted[at - 1];
+        sorted[at] = repaint.taken_ns[count];
     }
-    return sorted[count / 2];
+    return sorted[repaint.frames_timed / 2];
 }
 
 void palette_repaint_forget(PaletteRepaint& repaint)
