@@ -910,6 +910,9 @@ async function run() {
     await page.screenshot({ path: failed }).catch(() => {});
     console.error(`the page at the failure: ${failed}`);
     if (server.wetty !== undefined) console.error(`WeTTY's log:\n${server.wetty.output()}`);
+    if (server.sshdLog !== undefined && fs.existsSync(server.sshdLog)) {
+      console.error(`sshd's log:\n${fs.readFileSync(server.sshdLog, 'utf8')}`);
+    }
     throw error;
   }
 }

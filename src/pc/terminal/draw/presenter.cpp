@@ -656,6 +656,21 @@ void presenter_forget_palette(TerminalShown& shown)
     shown.palette_known = 0;
 }
 
+bool presenter_shows_current_mode(const TerminalShown& shown)
+{
+    return shown.valid && shown.mode_changes == pc_display.mode_changes;
+}
+
+ColourDepth presenter_shown_depth(const TerminalShown& shown)
+{
+    return shown.depth;
+}
+
+std::uint32_t presenter_palette_sets(const TerminalShown& shown)
+{
+    return shown.palette_sets;
+}
+
 void presenter_set_avoid_pure_white(TerminalShown& shown, bool avoid)
 {
     shown.avoid_pure_white = avoid;

@@ -139,6 +139,11 @@ void presenter_invalidate(TerminalShown& shown);
 // How the palette depth sets entries, and how many one sequence may set (palette_sequences.h),
 // until the next reset.
 void presenter_set_palette_form(TerminalShown& shown, PaletteForm form, int pairs = 1);
+// The terminal shows the display's screen in its current mode (not nothing, not the one before a
+// mode change), drawn at the depth it was drawn at; how many palette entries were set so far.
+bool presenter_shows_current_mode(const TerminalShown& shown);
+ColourDepth presenter_shown_depth(const TerminalShown& shown);
+std::uint32_t presenter_palette_sets(const TerminalShown& shown);
 // The terminal's entries were given back (or changed by another program): the palette depth
 // sets them all again before it draws.
 void presenter_forget_palette(TerminalShown& shown);

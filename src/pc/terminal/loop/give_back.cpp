@@ -76,12 +76,7 @@ void wait_for_outstanding_answers(std::int64_t deadline_ns)
         }
         if (answers_until > deadline_ns) answers_until = deadline_ns;
     }
-    const auto unanswered = [] {
-        return terminal.pacing.outstanding != 0 || terminal.probe.charset_asked ||
-               colour_takeover_answers_due(terminal.probe.colours) ||
-               (terminal.input.answer_taker != nullptr && terminal.input.answer_taker->due());
-    };
-    while (unanswered() && !terminal.output.lost && monotonic_now_ns() < answers_until) {
+    while (terminal_answers_due() && !terminal.output.lost && monotonic_now_ns() < answers_until) {
         terminal_wait_on_line(answers_until);
     }
 }

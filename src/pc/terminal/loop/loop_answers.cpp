@@ -56,7 +56,7 @@ void judge_palette_repaint(std::int64_t now_ns)
     // The link's own round trip: the start's questions, before any palette set, or a query's
     // flight where one was shorter (every flight since may hold a repaint).
     const std::int64_t smallest = terminal.pacing.min_round_trip_ns;
-    const std::int64_t fence = terminal.probe.colours.fence_round_trip_ns;
+    const std::int64_t fence = colour_takeover_round_trip_ns(terminal.probe.colours);
     const std::int64_t round_trip = smallest > 0 && smallest < fence ? smallest : fence;
     const bool judging = palette_repaint_judging(terminal.repaint);
     const PaletteRepaintVerdict verdict = palette_repaint_answer(terminal.repaint, now_ns, round_trip);
@@ -104,11 +104,10 @@ void take_colour_answer(const TerminalAnswer& answer)
     const ColourStep step = colour_takeover_take(terminal.probe.colours, answer, monotonic_now_ns(), out);
     if (step.length != 0) terminal_add_output(out, step.length);
     if (step.palette_usable) {
-        const PaletteDetection& palette = terminal.probe.colours.palette;
-        presenter_set_palette_form(terminal.drawing.shown, palette.form, palette.pairs);
+        presenter_set_palette_form(terminal.drawing.shown, step.form, step.pairs);
         terminal.drawing.depth = ColourDepth::palette;
         trace_note("palette: the terminal's own entries carry the colours, set by %s, %u a sequence",
-                   palette.form == PaletteForm::osc4 ? "OSC 4" : "ESC ] P", unsigned{palette.pairs});
+                   step.form == PaletteForm::osc4 ? "OSC 4" : "ESC ] P", unsigned{step.pairs});
     }
 }
 

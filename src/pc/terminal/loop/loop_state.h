@@ -129,6 +129,9 @@ void terminal_drain_until(std::int64_t deadline_ns);
 void terminal_leave_palette_path();
 // What an answer tells (loop_answers.cpp): pacing, the character set, the colours, a door's.
 void terminal_take_answer(const TerminalAnswer& answer);
+// Whether an answer to one of the platform's questions is still to come: pacing's, the
+// character set's, the colours', a door's.
+bool terminal_answers_due();
 // Pacing's mode in the trace, as it changes.
 void trace_pacing_mode();
 // The largest component in the PC's DAC.

@@ -68,6 +68,13 @@ bool drop_late_frame(bool query, std::int64_t fade_left_ns)
 
 }  // namespace
 
+bool terminal_answers_due()
+{
+    return terminal.pacing.outstanding != 0 || terminal.probe.charset_asked ||
+           colour_takeover_answers_due(terminal.probe.colours) ||
+           (terminal.input.answer_taker != nullptr && terminal.input.answer_taker->due());
+}
+
 void trace_pacing_mode()
 {
     if (!trace_on() || terminal.pacing.mode == terminal.frames.traced_pacing_mode) return;
@@ -87,10 +94,9 @@ void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
     // On telnet every 0xFF is doubled afterwards, in place: half the room holds any update.
     const std::size_t room =
         line_speaks_telnet() ? presenter_update_max_bytes / 2 : presenter_update_max_bytes;
-    const bool same_screen = terminal.drawing.shown.valid &&
-                             terminal.drawing.shown.mode_changes == pc_display.mode_changes &&
-                             terminal.drawing.shown.depth == terminal.drawing.depth;
-    const std::uint32_t sets_before = terminal.drawing.shown.palette_sets;
+    const bool same_screen = presenter_shows_current_mode(terminal.drawing.shown) &&
+                             presenter_shown_depth(terminal.drawing.shown) == terminal.drawing.depth;
+    const std::uint32_t sets_before = presenter_palette_sets(terminal.drawing.shown);
     if (fade_left_ns >= 0) terminal.drawing.shown_before = terminal.drawing.shown;
     terminal.output.update_length = present_display(terminal.drawing.shown, terminal.drawing.depth,
                                                     terminal.drawing.encoding, terminal.output.update, room);
@@ -103,7 +109,7 @@ void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
     if (query) {
         // A frame of entry sets for the screen already shown is timed, for the repaint check.
         const bool palette_frame = terminal.drawing.depth == ColourDepth::palette && same_screen &&
-                                   terminal.drawing.shown.palette_sets != sets_before;
+                                   presenter_palette_sets(terminal.drawing.shown) != sets_before;
         palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), palette_frame);
         append_output(pacing_query, sizeof pacing_query - 1);
         pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output.total);
@@ -139,7 +145,7 @@ void terminal_cut_update()
 void terminal_leave_palette_path()
 {
     char give_back[palette_give_back_max];
-    terminal_add_output(give_back, palette_give_back(terminal.probe.colours.palette, give_back));
+    terminal_add_output(give_back, colour_takeover_palette_give_back(terminal.probe.colours, give_back));
     presenter_forget_palette(terminal.drawing.shown);
     terminal.drawing.depth = terminal.drawing.start_depth;
 }
@@ -207,20 +213,12 @@ void deliver_keys()
     terminal.input.key_count -= moved;
 }
 
-// Whether an answer to one of the platform's questions is still to come.
-bool answers_outstanding()
-{
-    return terminal.pacing.outstanding != 0 || terminal.probe.charset_asked ||
-           colour_takeover_answers_due(terminal.probe.colours) ||
-           (terminal.input.answer_taker != nullptr && terminal.input.answer_taker->due());
-}
-
 // How long pending bytes wait for the rest of their sequence: a typed ESC's 50 ms, or while
 // answers are due, as long as pacing waits for an answer, so that an answer split across reads
 // is never cut into keys.
 std::int64_t pending_bytes_wait_ns()
 {
-    return answers_outstanding() ? pacing_answer_wait_limit_ns : terminal_escape_timeout_ns;
+    return terminal_answers_due() ? pacing_answer_wait_limit_ns : terminal_escape_timeout_ns;
 }
 
 // No byte came for a while: pending bytes stand for themselves (a lone ESC is the Esc key).
@@ -573,8 +571,7 @@ void terminal_present()
                                                   !found_screen_fades(terminal.probe.colours))))
         return;
     const std::int64_t now_ns = monotonic_now_ns();
-    const bool new_screen = !found_screen && (!terminal.drawing.shown.valid ||
-                                              terminal.drawing.shown.mode_changes != pc_display.mode_changes);
+    const bool new_screen = !found_screen && !presenter_shows_current_mode(terminal.drawing.shown);
     std::int64_t fade_left = found_screen ? -1 : fade_left_ns(now_ns);
     // Only a link whose rate is known makes a frame late; a new screen is never late.
     if (new_screen || terminal.pacing.mode != PacingMode::on || pacing_delivery_rate(terminal.pacing) == 0)
@@ -600,7 +597,7 @@ void terminal_present()
         return;
     }
     terminal_make_update(true, fade_left);
-    if (!terminal.probe.colours.first_fade_over) {
+    if (!colour_takeover_first_fade_over(terminal.probe.colours)) {
         // The first screen is drawn: default colours that faded with the one before it are set.
         char colours[colour_take_over_max];
         const std::size_t length = colour_takeover_end_first_fade(terminal.probe.colours, colours);
@@ -630,7 +627,7 @@ void terminal_wait_for_events(std::int64_t deadline_ns)
         colour_takeover_tick(terminal.probe.colours, monotonic_now_ns(), cursor_shape);
     if (given_up != 0) terminal_add_output(cursor_shape, given_up);
     if (colour_takeover_answers_due(terminal.probe.colours))
-        earliest(terminal.probe.colours.asked_ns + colour_answers_limit_ns);
+        earliest(colour_takeover_deadline_ns(terminal.probe.colours));
     if (!terminal.output.lost && !terminal_update_pending()) {
         earliest(pacing_deadline(terminal.pacing));
         earliest(resize_settle_deadline(terminal.resize));

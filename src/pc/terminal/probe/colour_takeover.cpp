@@ -131,7 +131,7 @@ void colour_takeover_asked(ColourTakeover& takeover, std::int64_t now_ns)
 ColourStep colour_takeover_take(ColourTakeover& takeover, const TerminalAnswer& answer, std::int64_t now_ns,
                                 char* out)
 {
-    ColourStep step{0, false};
+    ColourStep step{0, false, PaletteForm::osc4, 1};
     if (takeover.asked_ns < 0) return step;
     const bool starting = takeover.palette.stage == PaletteStage::asking;
     if (answer.kind == TerminalAnswerKind::colour && starting) {
@@ -154,7 +154,11 @@ ColourStep colour_takeover_take(ColourTakeover& takeover, const TerminalAnswer& 
     const PaletteStep palette = palette_detection_take(takeover.palette, answer);
     if (answer.kind == TerminalAnswerKind::device_attributes)
         step.length = take_fence(takeover, answer, palette, now_ns, out);
-    if (palette == PaletteStep::decided) step.palette_usable = takeover.palette.stage == PaletteStage::usable;
+    if (palette == PaletteStep::decided && takeover.palette.stage == PaletteStage::usable) {
+        step.palette_usable = true;
+        step.form = takeover.palette.form;
+        step.pairs = takeover.palette.pairs;
+    }
     write_give_back(takeover);
     return step;
 }
@@ -200,4 +204,24 @@ const char* colour_give_back(const ColourTakeover& takeover, std::size_t& length
 {
     length = takeover.give_back_length;
     return takeover.give_back;
+}
+
+std::int64_t colour_takeover_round_trip_ns(const ColourTakeover& takeover)
+{
+    return takeover.fence_round_trip_ns;
+}
+
+std::int64_t colour_takeover_deadline_ns(const ColourTakeover& takeover)
+{
+    return takeover.asked_ns + colour_answers_limit_ns;
+}
+
+bool colour_takeover_first_fade_over(const ColourTakeover& takeover)
+{
+    return takeover.first_fade_over;
+}
+
+std::size_t colour_takeover_palette_give_back(const ColourTakeover& takeover, char* out)
+{
+    return palette_give_back(takeover.palette, out);
 }

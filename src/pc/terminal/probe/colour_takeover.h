@@ -67,7 +67,9 @@ void colour_takeover_asked(ColourTakeover& takeover, std::int64_t now_ns);
 // read-back, the default colours' take-over), and whether the palette path begins.
 struct ColourStep {
     std::size_t length;   // bytes written into out
-    bool palette_usable;  // the detection just found the palette usable
+    bool palette_usable;  // the detection just found the palette usable, set as follows:
+    PaletteForm form;
+    std::uint8_t pairs;  // entries one OSC 4 sets
 };
 inline constexpr std::size_t colour_step_max = palette_read_back_max + 2 * colour_take_over_max;
 ColourStep colour_takeover_take(ColourTakeover& takeover, const TerminalAnswer& answer, std::int64_t now_ns,
@@ -92,3 +94,12 @@ std::size_t colour_take_over(const ColourTakeover& takeover, char* out);
 // where not known; nothing where it was never set), and the palette's entries wherever the palette path could
 // take them (as answered, or OSC 104). Written out ahead, so that a fatal signal's path only writes it.
 const char* colour_give_back(const ColourTakeover& takeover, std::size_t& length);
+
+// What the loop asks of the take-over, without reaching into it: the round trip of the start's
+// questions to their fence (0 before it came), when the answers to them are given up on (while
+// colour_takeover_answers_due), whether the first fade is over, and the palette's entries given
+// back alone (palette_give_back: for leaving the palette path in the run).
+std::int64_t colour_takeover_round_trip_ns(const ColourTakeover& takeover);
+std::int64_t colour_takeover_deadline_ns(const ColourTakeover& takeover);
+bool colour_takeover_first_fade_over(const ColourTakeover& takeover);
+std::size_t colour_takeover_palette_give_back(const ColourTakeover& takeover, char* out);
