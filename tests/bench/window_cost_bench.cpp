@@ -7,7 +7,10 @@
 //   cpu_seconds  the program's CPU time (user and system)
 //   resizes      the window changes sent
 //   bytes_ratio, cpu_ratio   against the 80x50 run without resizes (measured once, first)
-// Run with the program to measure in $ZYKEAPP (default: the zykeapp of this build tree).
+// Run with the program to measure in $ZYKEAPP (default: the zykeapp of this build tree). With
+// ZYKE_BENCH_SSH_CONFIG naming an ssh client configuration whose host zyke-trial is a server (as
+// tests/remote/sshd_up.sh writes one), each run goes through `ssh -tt zyke-trial`, so that the size
+// is a client's claim that sshd passes on; cpu_seconds is then the ssh client's.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -81,6 +84,12 @@ RunCost run_application(int claimed_rows, int claimed_columns, bool storm)
     {
         PtyOptions options;
         options.program = zykeapp();
+        if (const char* config = std::getenv("ZYKE_BENCH_SSH_CONFIG")) {
+            options.arguments = {"-F", config, "-tt", "zyke-trial",
+                                 "cd \"$(mktemp -d)\" && exec " + options.program};
+            options.program = "/usr/bin/ssh";
+            options.standard_output = PtyOptions::Output::terminal;  // where ssh writes the screen
+        }
         options.claimed_rows = claimed_rows;
         options.claimed_columns = claimed_columns;
         PtySession app(options);

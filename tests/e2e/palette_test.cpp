@@ -144,7 +144,7 @@ TEST_P(PalettePath, AWholeApplicationShowsThePCsColoursAndGivesThemBack)
     const bool cterm = kind.name.starts_with("CTerm");
     expect_same_pictures(pictures, cell_path.get(), cterm);
     if (kind.takes_default_colours) {
-        EXPECT_EQ(pictures.default_background, (Rgb{0, 0, 0})) << "the padding is not black during the run";
+        EXPECT_EQ(pictures.default_background, kind.background) << "the default colours changed for the run";
     }
     EXPECT_EQ(colours_not_given_back(app.screen()), "");
     if (kind.answers_cursor_shape) {
@@ -306,8 +306,47 @@ INSTANTIATE_TEST_SUITE_P(Palette, PaletteEnd,
                              return std::string(end.param.name);
                          });
 
-// A suspend gives the colours back to the shell; the continue takes them again and shows the form
-// as it was, in the PC's colours.
+// The line zykeapp(1) gives for mending what a dropped link leaves.
+constexpr char mending_line[] =
+    "\x1b[m\x1b[?25h\x1b[?7h\x1b[0 "
+    "q\x1b[?12l\x1b]104\x1b\\\x1b]R\x1b\\\x1b]110\x1b\\\x1b]111\x1b\\\x1b]112\x1b\\";
+
+// A link dropped inside a fade (the program killed, so that nothing more reaches the terminal)
+// leaves only what the screen needs while it waits: on the palette path the palette at the fade's
+// step, and the PC's cursor. Wrapping and the default colours are the terminal's own, on either
+// path; the manual's line mends the rest.
+TEST(Palette, ADroppedLinkLeavesOnlyThePaletteStepAndThePCsCursor)
+{
+    for (const bool palette_path : {true, false}) {
+        SCOPED_TRACE(palette_path ? "xterm, the palette path" : "libvterm, the cells");
+        PtyOptions options;
+        if (palette_path) options.terminal = terminal_kinds::xterm;
+        PtySession app(options);
+        ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+        app.settle();
+        app.send("x");
+        app.settle(20ms, 200ms);
+        app.send_signal(SIGKILL);
+        EXPECT_EQ(app.wait_exit().signal, SIGKILL);
+        app.settle();
+        VtermScreen& screen = app.screen();
+        EXPECT_TRUE(screen.autowrap());
+        EXPECT_TRUE(pc_cursor_shape(screen));
+        if (palette_path) {
+            EXPECT_EQ(screen.default_foreground(), terminal_kinds::xterm.foreground);
+            EXPECT_EQ(screen.default_background(), terminal_kinds::xterm.background);
+            EXPECT_NE(colours_not_given_back(screen), "") << "the palette is at a fade's step";
+        }
+        screen.feed(mending_line);
+        EXPECT_EQ(colours_not_given_back(screen), "");
+        // DECSCUSR 0 and blinking off: the steady block that xterm starts with.
+        EXPECT_EQ(screen.cursor_shape(), (CursorShape{CursorShape::Form::block, false}));
+        EXPECT_TRUE(screen.cursor_visible());
+    }
+}
+
+// A suspend gives the colours back to the shell; the continue takes the palette again and shows
+// the form as it was, in the PC's colours (the default colours stay the terminal's own).
 TEST(Palette, SuspendGivesTheColoursBackAndContinueTakesThemAgain)
 {
     PtyOptions options;
@@ -325,7 +364,8 @@ TEST(Palette, SuspendGivesTheColoursBackAndContinueTakesThemAgain)
     app.send_signal(SIGCONT);
     ASSERT_TRUE(app.wait_until([&](const VtermScreen& s) { return picture(s, 50) == before; },
                                "the form as it was, in the PC's colours"));
-    EXPECT_EQ(app.screen().default_background(), (Rgb{0, 0, 0}));
+    EXPECT_EQ(app.screen().default_background(), terminal_kinds::xterm.background)
+        << "the default colours taken";
     EXPECT_GE(cell_at(app.screen(), 41, 4).foreground.index, 0) << "not on the palette again";
 }
 

@@ -66,9 +66,8 @@ std::vector<TerminalAnswer> xterm_entries()
 constexpr std::int64_t asked_at = 5'000'000'000;
 constexpr std::int64_t answer_gap = 20'000'000;
 
-// The grey on black set for the run, the PC's cursor, the shape question and its fence, and the
-// shape known for nothing: what the code writes.
-const std::string colours_taken = "\x1b]10;rgb:aa/aa/aa\x1b\\\x1b]11;rgb:00/00/00\x1b\\";
+// The PC's cursor, the shape question and its fence, and the shape known for nothing: what the
+// code writes.
 const std::string pc_shape = "\x1b[3 q";
 const std::string shape_question = "\x1bP$q q\x1b\\\x1b[c";
 const std::string shape_of_the_users_own = "\x1b[0 q";
@@ -186,10 +185,13 @@ TEST(ColourTakeover, TheGiveBackIsWrittenAheadAfterEachAnswer)
     EXPECT_EQ(back.substr(defaults_and_shape.size()), every_entry);
     EXPECT_EQ(run.taken_again(), pc_shape) << "the defaults are the screen's own while they fade";
 
+    // Once the first fade is over the defaults are given back as answered: nothing of the run's
+    // draws in them, so a link dropped from then on leaves them as they were.
     char out[colour_take_over_max];
-    EXPECT_EQ(std::string(out, colour_takeover_end_first_fade(run.takeover, out)), colours_taken);
-    EXPECT_EQ(run.give_back(), back);
-    EXPECT_EQ(run.taken_again(), colours_taken + pc_shape) << "a continue after a suspend takes them again";
+    const std::string defaults = defaults_and_shape.substr(0, defaults_and_shape.size() - 5);
+    EXPECT_EQ(std::string(out, colour_takeover_end_first_fade(run.takeover, out)), defaults);
+    EXPECT_EQ(run.give_back(), "\x1b[2 q" + every_entry);
+    EXPECT_EQ(run.taken_again(), pc_shape) << "a continue after a suspend takes the shape alone again";
 
     // A second run asks afresh: nothing of the first is given back twice.
     colour_takeover_asked(run.takeover, asked_at + 10 * answer_gap);
@@ -213,18 +215,18 @@ TEST(ColourTakeover, PartialLateAndMissingAnswers)
         std::string taken_again;  // after a suspend
     };
     const Case cases[] = {
-        {"both defaults, then a VT420's shape",
+        {"both defaults, then a VT420's shape: on the cells the defaults stay the terminal's own",
          {foreground, background, fence, cursor_shape(6), fence},
-         shape_question + colours_taken + pc_shape,
-         both_back + "\x1b[6 q",
+         shape_question + pc_shape,
+         "\x1b[6 q",
          false,
-         colours_taken + pc_shape},
+         pc_shape},
         {"the defaults in either order, a VT100",
          {background, foreground, vt100_fence},
-         pc_shape + colours_taken,
-         both_back + users_shape,
+         pc_shape,
+         users_shape,
          false,
-         colours_taken + pc_shape},
+         pc_shape},
         {"only the background answered", {background, vt100_fence}, pc_shape, users_shape, false, pc_shape},
         {"only the foreground answered", {foreground, vt100_fence}, pc_shape, users_shape, false, pc_shape},
         {"both answered, the fence not yet back", {foreground, background}, "", "", false, ""},
@@ -234,13 +236,13 @@ TEST(ColourTakeover, PartialLateAndMissingAnswers)
          users_shape,
          false,
          pc_shape},
-        {"the defaults answered again once taken: the first answers go back",
-         {foreground, background, vt100_fence, default_colour(10, 0xaaaa, 0xaaaa, 0xaaaa),
-          default_colour(11, 0, 0, 0), vt100_fence},
-         pc_shape + colours_taken,
-         both_back + users_shape,
-         false,
-         colours_taken + pc_shape},
+        {"the defaults answered again while they fade: the first answers go back",
+         {foreground, background, older_cterm_fence, default_colour(10, 0xaaaa, 0xaaaa, 0xaaaa),
+          default_colour(11, 0, 0, 0), older_cterm_fence},
+         pc_shape,
+         both_back + users_shape + "\x1b]104\x1b\\",
+         true,
+         pc_shape},
         {"the shape answered after its fence",
          {fence, fence, cursor_shape(4)},
          shape_question + pc_shape,
@@ -279,7 +281,7 @@ TEST(ColourTakeover, PartialLateAndMissingAnswers)
          users_shape + "\x1b]104\x1b\\",
          true,
          pc_shape},
-        {"an older CTerm with its defaults answered: set once the first fade is over",
+        {"an older CTerm with its defaults answered: they fade with the screen as found",
          {foreground, background, older_cterm_fence},
          pc_shape,
          both_back + users_shape + "\x1b]104\x1b\\",
@@ -297,15 +299,17 @@ TEST(ColourTakeover, PartialLateAndMissingAnswers)
     }
 }
 
-// Past the first fade, the defaults are set as soon as the path is decided, on either path.
-TEST(ColourTakeover, DefaultsDecidedAfterTheFirstFadeAreSetAtOnce)
+// Past the first fade there is nothing for the defaults to fade with: they stay the terminal's
+// own on the palette path too.
+TEST(ColourTakeover, DefaultsDecidedAfterTheFirstFadeStayTheTerminalsOwn)
 {
     Terminal run = asked();
     char out[colour_take_over_max];
     EXPECT_EQ(colour_takeover_end_first_fade(run.takeover, out), 0U);
     run.take({default_colour(10, 1, 2, 3), default_colour(11, 4, 5, 6), older_cterm_fence});
     EXPECT_TRUE(run.palette_usable);
-    EXPECT_EQ(run.written, pc_shape + colours_taken);
+    EXPECT_EQ(run.written, pc_shape);
+    EXPECT_EQ(run.give_back(), shape_of_the_users_own + "\x1b]104\x1b\\");
 }
 
 TEST(ColourTakeover, AnswersTakenBeforeAnythingIsAskedChangeNothing)

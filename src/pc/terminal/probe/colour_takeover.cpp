@@ -10,8 +10,6 @@ constexpr char fence[] = "\x1b[c";
 // The PC's cursor, a blinking underline.
 constexpr char cursor_shape_taken[] = "\x1b[3 q";
 constexpr char default_colour_questions[] = "\x1b]10;?\x1b\\\x1b]11;?\x1b\\";
-// The PC's light grey on black.
-constexpr char default_colours_taken[] = "\x1b]10;rgb:aa/aa/aa\x1b\\\x1b]11;rgb:00/00/00\x1b\\";
 
 std::size_t put(char* out, std::size_t at, const char* text, std::size_t length)
 {
@@ -19,19 +17,25 @@ std::size_t put(char* out, std::size_t at, const char* text, std::size_t length)
     return at + length;
 }
 
+// The default colours as the terminal answered them; room for colour_take_over_max bytes.
+std::size_t put_answered_default_colours(const ColourTakeover& takeover, char* out, std::size_t at)
+{
+    for (int which = 0; which < 2; ++which) {
+        const std::uint16_t* colour = takeover.defaults[which];
+        at += static_cast<std::size_t>(std::snprintf(out + at, colour_take_over_max,
+                                                     "\x1b]%d;rgb:%04x/%04x/%04x\x1b\\", 10 + which,
+                                                     colour[0], colour[1], colour[2]));
+    }
+    return at;
+}
+
 // The give-back as it stands, written again whenever an answer changes it.
 void write_give_back(ColourTakeover& takeover)
 {
     char* out = takeover.give_back;
     std::size_t length = 0;
-    if (takeover.default_colours != DefaultColours::as_found) {
-        for (int which = 0; which < 2; ++which) {
-            const std::uint16_t* colour = takeover.defaults[which];
-            length += static_cast<std::size_t>(std::snprintf(out + length, colour_give_back_max - length,
-                                                             "\x1b]%d;rgb:%04x/%04x/%04x\x1b\\", 10 + which,
-                                                             colour[0], colour[1], colour[2]));
-        }
-    }
+    if (takeover.default_colours == DefaultColours::fading)
+        length = put_answered_default_colours(takeover, out, 0);
     if (takeover.cursor_set && takeover.cursor_shape_known) {
         length +=
             static_cast<std::size_t>(std::snprintf(out + length, colour_give_back_max - length, "\x1b[%u q",
@@ -63,20 +67,15 @@ std::size_t add_fence(ColourTakeover& takeover, char* out, std::size_t at)
     return put(out, at, fence, sizeof fence - 1);
 }
 
-// The path is decided: the answered default colours fade with the screen as found on the palette
-// path, while it is still there, and are set to grey on black elsewhere.
-std::size_t take_default_colours(ColourTakeover& takeover, char* out, std::size_t at)
+// The path is decided: on the palette path the answered default colours fade with the screen as
+// found, while it is still there; elsewhere they stay the terminal's own.
+void decide_default_colours(ColourTakeover& takeover)
 {
-    if (takeover.default_colours != DefaultColours::as_found || !takeover.defaults_answered[0] ||
-        !takeover.defaults_answered[1] || palette_detection_under_way(takeover.palette)) {
-        return at;
-    }
-    if (takeover.palette.stage == PaletteStage::usable && !takeover.first_fade_over) {
+    if (takeover.default_colours == DefaultColours::as_found && takeover.defaults_answered[0] &&
+        takeover.defaults_answered[1] && !palette_detection_under_way(takeover.palette) &&
+        takeover.palette.stage == PaletteStage::usable && !takeover.first_fade_over) {
         takeover.default_colours = DefaultColours::fading;
-        return at;
     }
-    takeover.default_colours = DefaultColours::taken;
-    return put(out, at, default_colours_taken, sizeof default_colours_taken - 1);
 }
 
 // A fence came back: what the answers before it decide, and the questions that may follow them.
@@ -102,7 +101,8 @@ std::size_t take_fence(ColourTakeover& takeover, const TerminalAnswer& answer, P
     } else if (takeover.cursor_asked) {
         length = add_fence(takeover, out, length);
     }
-    return take_default_colours(takeover, out, length);
+    decide_default_colours(takeover);
+    return length;
 }
 
 }  // namespace
@@ -187,17 +187,15 @@ std::size_t colour_takeover_end_first_fade(ColourTakeover& takeover, char* out)
 {
     takeover.first_fade_over = true;
     if (takeover.default_colours != DefaultColours::fading) return 0;
-    takeover.default_colours = DefaultColours::taken;
-    return put(out, 0, default_colours_taken, sizeof default_colours_taken - 1);
+    takeover.default_colours = DefaultColours::as_found;
+    write_give_back(takeover);
+    return put_answered_default_colours(takeover, out, 0);
 }
 
 std::size_t colour_take_over(const ColourTakeover& takeover, char* out)
 {
-    std::size_t length = 0;
-    if (takeover.default_colours == DefaultColours::taken)
-        length = put(out, length, default_colours_taken, sizeof default_colours_taken - 1);
-    if (takeover.cursor_set) length = put(out, length, cursor_shape_taken, sizeof cursor_shape_taken - 1);
-    return length;
+    if (!takeover.cursor_set) return 0;
+    return put(out, 0, cursor_shape_taken, sizeof cursor_shape_taken - 1);
 }
 
 const char* colour_give_back(const ColourTakeover& takeover, std::size_t& length)

@@ -14,10 +14,11 @@
 //   it is not asked, so that the answer reports the terminal's own shape, given back at the end
 //   in place of DECSCUSR 0 (which some terminals take as a blinking block).
 // - The palette's read-back follows (palette_detection.h), each step fenced by DA1 again.
-// Where the default colours are answered, they are set to the PC's light grey on black once the
-// palette path is decided (so a light terminal's padding is black and the cursor shows); on the
-// palette path they first fade with the screen as found (found_screen_fade.h) and are set when
-// the first fade is over.
+// The default colours are the terminal's own for the run: nothing on the screen is drawn in them
+// (every cell has its colours, the border is erased in black) and the terminal's cursor shows on
+// black in its own colour, so a dropped link leaves them as they were. On the palette path alone,
+// where they were answered, they fade with the screen as found (found_screen_fade.h) and are
+// given back as answered once the first fade is over.
 //
 // The give-back is kept written out at all times, so that the fatal-signal path writes it with
 // no work of its own. The state is pure: answers and times are handed in.
@@ -35,9 +36,9 @@ std::size_t colour_questions(char* out);
 inline constexpr std::size_t colour_take_over_max = 64;
 inline constexpr std::size_t colour_give_back_max = palette_give_back_max + 2 * 40 + 16;
 
-// The default colours: as the terminal had them, fading with the screen as found, or set to grey
-// on black; the last two are given back.
-enum class DefaultColours : std::uint8_t { as_found, fading, taken };
+// The default colours: as the terminal had them, or fading with the screen as found (and given
+// back at an end that comes meanwhile).
+enum class DefaultColours : std::uint8_t { as_found, fading };
 
 struct ColourTakeover {
     PaletteDetection palette;
@@ -82,12 +83,11 @@ bool colour_takeover_answers_due(const ColourTakeover& takeover);
 // An OSC or DCS answer may still come: a fence is out (even past the time limit, as a slow
 // link's answers come late).
 bool colour_takeover_strings_due(const ColourTakeover& takeover);
-// The first fade is over: default colours that faded with it are set to grey on black now
+// The first fade is over: default colours that faded with it are given back as answered now
 // (written into out, room for colour_take_over_max bytes).
 std::size_t colour_takeover_end_first_fade(ColourTakeover& takeover, char* out);
 
-// The default colours and the cursor shape set again (after a suspend); empty where neither was
-// taken.
+// The cursor shape set again (after a suspend); empty where it was not taken.
 std::size_t colour_take_over(const ColourTakeover& takeover, char* out);
 
 // Everything given back: the default colours as answered, the cursor shape as found (DECSCUSR 0
