@@ -11,6 +11,7 @@
 
 #include "support/app_screen.h"
 #include "support/record_builder.h"
+#include "support/terminal_kinds.h"
 
 using namespace std::string_literals;
 
@@ -187,6 +188,62 @@ TEST(WholeRun, AnswerYesWithBoardFieldsAndControlKeys)
     EXPECT_TRUE(cursor_shape_given_back(app.screen()));
     EXPECT_TRUE(same_terminal_mode(app.terminal_mode(), before))
         << "before: " << describe(before) << "\nafter:  " << describe(app.terminal_mode());
+}
+
+// Alt+] and Alt+P with a digit after them, typed in a field while the terminal answers each
+// frame's status query: the keys they are, nothing lost and nothing of the answers typed.
+TEST(WholeRun, AltBracketOrAltPAndADigitGoIntoTheRecordAsTyped)
+{
+    PtySession app;
+    ASSERT_TRUE(go_to_form(app));
+    answer(app, "Raven\r", 40, 6);
+    answer(app, "Jo\r", 40, 8);
+    answer(app, "2\r", 40, 10);
+    app.send("\x1b]");  // Alt+], as a terminal sends it
+    app.type("1Leeds");
+    app.send("\x1bP");  // Alt+P
+    answer(app, "0\r", 40, 12);
+    answer(app, "Artist\r", 40, 13);
+    answer(app, "Two\r", 40, 15);
+    answer(app, "Groups\r", 40, 18);
+    answer(app, "n", 40, 23);
+    answer(app, "Hi\r", 40, 24);
+    answer(app, "\r", 40, 25);
+    app.type("Bye\r");
+    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
+                               "the upload screen"));
+    // Each Alt key is 0, then its scan code: 27 for ], 25 for P.
+    const std::string town = "\x00\x1b"s + "1Leeds" + "\x00\x19"s + "0\r";
+    EXPECT_EQ(app.read_file("zyke_app.Rav"), record_of({"Raven\r", "Jo\r", "2\r", town, "Artist\r", "Two\r",
+                                                        "Groups\r", "N", "", "", "Hi\r", "\r", "Bye\r"}));
+    app.send("\r");
+    EXPECT_EQ(app.wait_exit(), exited_with(0));
+}
+
+// SyncTERM (a CTerm by its device attributes) sends Delete as DEL and Backspace as BS: the
+// record has the Delete key (0, 83) and the Backspace as typed, where xterm's DEL is Backspace.
+TEST(WholeRun, ACtermsDeleteKeyIsDelete)
+{
+    PtyOptions options;
+    options.terminal = terminal_kinds::cterm_1326;
+    PtySession app(options);
+    ASSERT_TRUE(go_to_form(app));
+    answer(app, "Raven\r", 40, 6);
+    answer(app, "Jo\x7fh\bn\r", 40, 8);
+    answer(app, "2\r", 40, 10);
+    answer(app, "\r", 40, 12);
+    answer(app, "Artist\r", 40, 13);
+    answer(app, "Two\r", 40, 15);
+    answer(app, "Groups\r", 40, 18);
+    answer(app, "n", 40, 23);
+    answer(app, "\r", 40, 24);
+    answer(app, "\r", 40, 25);
+    app.type("\r");
+    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
+                               "the upload screen"));
+    const std::string name = "Jo\x00"s + "Sh\bn\r";
+    EXPECT_EQ(app.read_file("zyke_app.Rav"), record_of({"Raven\r", name, "2\r", "\r", "Artist\r", "Two\r",
+                                                        "Groups\r", "N", "", "", "\r", "\r", "\r"}));
 }
 
 // A whole application pasted in one write: far more keys than the keyboard buffer holds, and

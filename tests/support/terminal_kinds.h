@@ -36,9 +36,13 @@ struct TerminalKind {
     std::string_view default_colour_answer_end = {};  // OSC 10 / 11's, where it differs (Konsole)
     int answer_digits = 4;                    // hex digits a channel in its answers (rgb:RR/GG/BB in CTerm)
     std::string_view device_attributes = {};  // its answer to DA (CSI c); empty: libvterm's own
-    bool has_colours = true;                  // false: the terminal keeps the colours it has (libvterm's own)
-    std::array<Rgb, 16> palette{};            // its own entries 0-15
-    Rgb foreground = {};                      // its default colours (SGR 39 and 49)
+    // What it makes of a question that is not its own, as the real one was seen to do:
+    bool titles_linux_palette = false;   // ESC ] P ... ST becomes the window's title, and stays (kitty)
+    bool prints_linux_palette = false;   // ESC ] P is passed over and what follows it printed (urxvt)
+    bool prints_device_control = false;  // a DCS string it does not know is printed (GNU screen, PuTTY)
+    bool has_colours = true;             // false: the terminal keeps the colours it has (libvterm's own)
+    std::array<Rgb, 16> palette{};       // its own entries 0-15
+    Rgb foreground = {};                 // its default colours (SGR 39 and 49)
     Rgb background = {};
 };
 
@@ -181,13 +185,15 @@ inline constexpr TerminalKind konsole = {
 };
 
 // PuTTY 0.78: ignores OSC 4 sets but takes the Linux console's, and answers the palette
-// questions, always ended by BEL; it answers no default colour question and no DECRQSS.
+// questions, always ended by BEL; it answers no default colour question, and prints a DECRQSS
+// ($q q) at the cursor (pterm 0.78, 2027-01).
 inline constexpr TerminalKind putty = {
     .name = "PuTTY",
     .takes_linux_palette = true,
     .answers_palette = true,
     .answer_end = "\a",
     .device_attributes = "\x1b[?6c",
+    .prints_device_control = true,
     .palette = putty_palette,
     .foreground = {187, 187, 187},
     .background = {0, 0, 0},
@@ -225,7 +231,7 @@ inline constexpr TerminalKind cterm_1326 = {
 };
 
 // urxvt 9.30: takes sets and answers, but its answers end in a lone ESC, and OSC 104 restores
-// nothing.
+// nothing. It takes ESC ] P for a sequence of its own and prints the digits after it.
 inline constexpr TerminalKind urxvt = {
     .name = "urxvt",
     .takes_palette = true,
@@ -234,6 +240,7 @@ inline constexpr TerminalKind urxvt = {
     .answers_default_colours = true,
     .answer_end = "\x1b",
     .device_attributes = "\x1b[?1;2c",
+    .prints_linux_palette = true,
     .palette = xterm_palette,
     .foreground = {0, 0, 0},
     .background = {255, 255, 255},
@@ -285,6 +292,52 @@ inline constexpr TerminalKind tmux = {
     .background = {0, 0, 0},
 };
 
+inline constexpr std::array<Rgb, 16> kitty_palette = {{{0, 0, 0},
+                                                       {204, 4, 4},
+                                                       {25, 203, 0},
+                                                       {206, 203, 0},
+                                                       {13, 115, 204},
+                                                       {203, 30, 209},
+                                                       {13, 205, 205},
+                                                       {221, 221, 221},
+                                                       {118, 118, 118},
+                                                       {242, 32, 31},
+                                                       {35, 253, 0},
+                                                       {255, 253, 0},
+                                                       {26, 143, 255},
+                                                       {253, 40, 255},
+                                                       {20, 255, 255},
+                                                       {255, 255, 255}}};
+
+// kitty 0.26 (Debian 12): takes and answers everything xterm does and DECRQSS (its DA says a
+// VT220), but takes ESC ] P 2 19cb01 ST for a window title (P219cb01), which stays after the end.
+inline constexpr TerminalKind kitty = {
+    .name = "kitty",
+    .takes_palette = true,
+    .takes_palette_reset = true,
+    .answers_palette = true,
+    .takes_default_colours = true,
+    .answers_default_colours = true,
+    .answers_cursor_shape = true,
+    .device_attributes = "\x1b[?62;c",
+    .titles_linux_palette = true,
+    .palette = kitty_palette,
+    .foreground = {221, 221, 221},
+    .background = {0, 0, 0},
+};
+
+// GNU screen 4.9, seen from the program inside it: answers DA as a VT100, takes no palette set,
+// answers no colour question (it passes on the outer terminal's answer to OSC 11 alone, which
+// takes nothing over), and prints a DCS string it does not know ($q q for DECRQSS) on the screen.
+inline constexpr TerminalKind gnu_screen = {
+    .name = "GNU screen",
+    .device_attributes = "\x1b[?1;2c",
+    .prints_device_control = true,
+    .palette = xterm_palette,
+    .foreground = {0, 0, 0},
+    .background = {255, 255, 255},
+};
+
 // A terminal with xterm's palette that answers nothing at all.
 inline constexpr TerminalKind silent = {
     .name = "silent",
@@ -297,8 +350,9 @@ inline constexpr TerminalKind silent = {
     .background = {255, 255, 255},
 };
 
-inline constexpr const TerminalKind* all[] = {&xterm, &konsole,   &putty,    &cterm_old, &cterm_1326,
-                                              &urxvt, &alacritty, &xterm_js, &tmux,      &silent};
+inline constexpr const TerminalKind* all[] = {&xterm,      &konsole,    &putty,     &cterm_old,
+                                              &cterm_1326, &urxvt,      &alacritty, &xterm_js,
+                                              &kitty,      &gnu_screen, &tmux,      &silent};
 
 // The kind of that name (case as written above), or nullptr.
 inline const TerminalKind* named(std::string_view name)

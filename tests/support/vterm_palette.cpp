@@ -184,6 +184,10 @@ std::string VtermScreen::answer_end() const
 
 bool VtermScreen::take_osc(std::string_view text)
 {
+    if (kind_.titles_linux_palette && text.starts_with("P")) {
+        title_ = std::string(text);
+        return true;
+    }
     const std::size_t semicolon = text.find(';');
     const std::optional<int> number = number_of(text.substr(0, semicolon));
     const std::string_view rest = semicolon == std::string_view::npos ? "" : text.substr(semicolon + 1);

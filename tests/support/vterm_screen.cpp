@@ -61,6 +61,7 @@ struct VtermScreenCallbacks {
     {
         VtermScreen& screen = of(user);
         if (prop == VTERM_PROP_CURSORVISIBLE) screen.cursor_visible_ = value->boolean != 0;
+        if (prop == VTERM_PROP_TITLE) screen.title_ = value->string != nullptr ? value->string : "";
         // DECSCUSR sets the blink, then the shape.
         if (prop == VTERM_PROP_CURSORBLINK) screen.cursor_shape_.blink = value->boolean != 0;
         if (prop == VTERM_PROP_CURSORSHAPE) {
@@ -257,6 +258,11 @@ void VtermScreen::scan(char byte)
                 scan_ = Scan::charset_switch;
                 return;
             }
+            if (byte == 'P' && kind_.prints_device_control) {
+                held_.clear();
+                scan_ = Scan::printed_device_control;
+                return;
+            }
             passing_ += held_;
             held_.clear();
             scan_ = Scan::ground;
@@ -275,7 +281,22 @@ void VtermScreen::scan(char byte)
             utf8_ = byte == 'G';
             vterm_set_utf8(terminal_, utf8_ ? 1 : 0);
             return;
+        case Scan::printed_device_control:
+            // Its text goes to the screen; its ST, alone, to libvterm, which passes over it.
+            if (byte == escape) {
+                held_.assign(1, byte);
+                scan_ = Scan::escape;
+                return;
+            }
+            passing_ += byte;
+            return;
         case Scan::string_start:
+            if (kind_.prints_linux_palette && byte == 'P') {
+                // Passed over, and the digits after it are text.
+                held_.clear();
+                scan_ = Scan::ground;
+                return;
+            }
             if (kind_.takes_linux_palette && byte == 'P') {
                 held_ += byte;
                 scan_ = Scan::linux_palette;

@@ -143,6 +143,11 @@ public:
     {
         return bells_;
     }
+    // The window's title as the program left it (OSC 0 and 2, or what the kind takes for one).
+    const std::string& title() const
+    {
+        return title_;
+    }
     CursorShape cursor_shape() const
     {
         return cursor_shape_;
@@ -181,7 +186,16 @@ private:
     std::string answer_end() const;
     VTermState* state() const;
 
-    enum class Scan { ground, escape, string_start, string, string_escape, linux_palette, charset_switch };
+    enum class Scan {
+        ground,
+        escape,
+        string_start,
+        string,
+        string_escape,
+        linux_palette,
+        charset_switch,
+        printed_device_control
+    };
     Scan scan_ = Scan::ground;
     std::string held_;      // a sequence begun and not yet passed (an OSC, or the Linux console's)
     std::string passing_;   // scanned, for libvterm
@@ -191,6 +205,7 @@ private:
     bool follows_charset_switch_ = false;
     bool answering_ = true;
     int palette_sets_ = 0;
+    std::string title_;
     std::chrono::milliseconds palette_repaint_{0};
     std::chrono::steady_clock::time_point repainted_at_{};
     bool repaint_counted_ = false;  // this write's sets have their repaint

@@ -142,7 +142,9 @@ protected:
         terminal_take_over();
         terminal_ask_charset();  // its device attributes question is the fence
         terminal_hold_output(false);
-        for (int round = 0; round < 3; ++round) {  // the questions, the read-back, the one of pairs
+        // The questions, then each question that the answers before it allow: DECRQSS, the
+        // read-backs (OSC 4's, then the pairs' or the Linux console's).
+        for (int round = 0; round < 5; ++round) {
             read_far_end();
             reply();
             let_loop_read();
@@ -454,6 +456,97 @@ TEST_F(TerminalLoopTest, ATerminalSlowToRepaintItsPaletteGetsTheCellsWhereTheyCo
             EXPECT_EQ(after, "");
         }
         EXPECT_EQ(screen_.palette_colour(15), to_cells ? (Rgb{255, 255, 255}) : (Rgb{239, 239, 239}));
+        terminal_give_back(monotonic_now_ns() + 1000 * ms, true, true);
+        read_far_end();
+        EXPECT_EQ(colours_not_given_back(screen_), "");
+    }
+}
+
+// Every kind of terminal, as the real one treats what it does not take: the start's questions and
+// read-backs show nothing on the applicant's screen and change no window title (kitty takes the
+// Linux console's palette form for a title, urxvt prints its digits, GNU screen and PuTTY print a
+// DECRQSS), and the end leaves none.
+TEST_F(TerminalLoopTest, TheStartShowsNothingAndChangesNoTitleInAnyKindOfTerminal)
+{
+    for (const TerminalKind* kind : terminal_kinds::all) {
+        SCOPED_TRACE(kind->name);
+        terminal_loop_reset(ColourDepth::truecolour, GlyphEncoding::utf8);
+        pc_set_video_mode(3);
+        screen_.behave_as(*kind);
+        screen_.feed("\x1b]2;the applicant's\x1b\\\x1b[H\x1b[2Japplicant$ zykeapp\r\n");
+        take_replies();
+        const std::vector<std::string> found = screen_.lines();
+        const int column = screen_.cursor_column(), row = screen_.cursor_row();
+        take_over_and_answer();
+        EXPECT_EQ(screen_.lines(), found);
+        EXPECT_EQ(screen_.cursor_column(), column);
+        EXPECT_EQ(screen_.cursor_row(), row);
+        EXPECT_EQ(screen_.title(), "the applicant's");
+        terminal_give_back(monotonic_now_ns() + 1000 * ms, true, true);
+        read_far_end();
+        EXPECT_EQ(screen_.title(), "the applicant's");
+        EXPECT_EQ(colours_not_given_back(screen_), "");
+    }
+}
+
+// The first fade, before anything is drawn, on the palette path: the terminal's own entries and
+// default colours (xterm's, black on white) step from their answered values to black, each
+// component falling by as much as the PC's DAC has, and the defaults are the terminal's own again
+// once the first screen is drawn; the cell path sends nothing for it. Every end gives them back.
+TEST_F(TerminalLoopTest, TheFirstFadeFadesTheScreenAsFoundInItsOwnColours)
+{
+    const auto fade_dac = [](int steps) {
+        for (auto& entry : pc_dac) {
+            for (std::uint8_t& component : entry)
+                component = static_cast<std::uint8_t>(component > steps ? component - steps : 0);
+        }
+    };
+    for (const TerminalKind* kind : {&terminal_kinds::xterm, &terminal_kinds::konsole}) {
+        SCOPED_TRACE(kind->name);
+        const bool palette = kind == &terminal_kinds::xterm;
+        pc_reset_display(3, 25);  // the screen as found
+        terminal_loop_reset(ColourDepth::truecolour, GlyphEncoding::utf8);
+        screen_.behave_as(*kind);
+        take_replies();
+        take_over_and_answer();
+
+        fade_dac(10);
+        terminal_present();
+        const std::string frame = read_far_end();
+        if (!palette) {
+            EXPECT_EQ(frame, "") << "the cell path leaves the screen as found alone";
+            continue;
+        }
+        // 10 DAC steps are 40 of 255.
+        EXPECT_EQ(screen_.palette_colour(1), (Rgb{165, 0, 0}));
+        EXPECT_EQ(screen_.palette_colour(7), (Rgb{189, 189, 189}));
+        EXPECT_EQ(screen_.palette_colour(12), (Rgb{52, 52, 215}));
+        EXPECT_EQ(screen_.default_foreground(), (Rgb{0, 0, 0}));
+        EXPECT_EQ(screen_.default_background(), (Rgb{215, 215, 215}));
+        EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos) << "the screen as found was drawn over";
+        reply();
+        let_loop_read();
+
+        terminal_present();
+        EXPECT_EQ(read_far_end(), "") << "no frame without a step";
+        fade_dac(53);
+        terminal_present();
+        read_far_end();
+        for (int index = 0; index < 16; ++index) EXPECT_EQ(screen_.palette_colour(index), (Rgb{})) << index;
+        EXPECT_EQ(screen_.default_background(), (Rgb{}));
+        reply();
+        let_loop_read();
+
+        // The first screen: the default colours are the terminal's own again once it is drawn
+        // over the black.
+        pc_set_video_mode(3);
+        terminal_present();
+        const std::string first_screen = read_far_end();
+        const std::size_t drawn = first_screen.find("\x1b[2J"), defaults = first_screen.find("\x1b]11;");
+        ASSERT_NE(drawn, std::string::npos);
+        ASSERT_NE(defaults, std::string::npos);
+        EXPECT_LT(drawn, defaults);
+        EXPECT_EQ(screen_.default_background(), (Rgb{255, 255, 255}));
         terminal_give_back(monotonic_now_ns() + 1000 * ms, true, true);
         read_far_end();
         EXPECT_EQ(colours_not_given_back(screen_), "");

@@ -6,16 +6,22 @@ namespace {
 
 constexpr char string_terminator[] = "\x1b\\";
 
-void put_osc4_set(SequenceWriter& writer, int index, const unsigned* channels, int digits)
+void put_rgb(SequenceWriter& writer, const unsigned* channels, int digits)
 {
-    writer.put("\x1b]4;");
-    writer.put_number(static_cast<unsigned>(index));
-    writer.put(";rgb:");
+    writer.put("rgb:");
     for (int channel = 0; channel < 3; ++channel) {
         if (channel != 0) writer.put("/");
         writer.put_hex(channels[channel], digits);
     }
     writer.put(string_terminator);
+}
+
+void put_osc4_set(SequenceWriter& writer, int index, const unsigned* channels, int digits)
+{
+    writer.put("\x1b]4;");
+    writer.put_number(static_cast<unsigned>(index));
+    writer.put(";");
+    put_rgb(writer, channels, digits);
 }
 
 void put_linux_set(SequenceWriter& writer, int index, const unsigned* channels)
@@ -77,5 +83,28 @@ std::size_t palette_set_wide(int index, const std::uint16_t* channels, char* out
     SequenceWriter writer{out, length};
     const unsigned wide[3] = {channels[0], channels[1], channels[2]};
     put_osc4_set(writer, index, wide, 4);
+    return length;
+}
+
+std::size_t palette_question(int index, char* out)
+{
+    std::size_t length = 0;
+    SequenceWriter writer{out, length};
+    writer.put("\x1b]4;");
+    writer.put_number(static_cast<unsigned>(index));
+    writer.put(";?");
+    writer.put(string_terminator);
+    return length;
+}
+
+std::size_t default_colour_set(int command, const std::uint16_t* channels, int digits, char* out)
+{
+    std::size_t length = 0;
+    SequenceWriter writer{out, length};
+    writer.put("\x1b]");
+    writer.put_number(static_cast<unsigned>(command));
+    writer.put(";");
+    const unsigned values[3] = {channels[0], channels[1], channels[2]};
+    put_rgb(writer, values, digits);
     return length;
 }

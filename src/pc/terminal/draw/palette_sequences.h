@@ -34,3 +34,13 @@ inline constexpr int palette_pairs_all = 16;
 inline constexpr std::size_t palette_sets_max = 16 * palette_set_max;
 std::size_t palette_sets(PaletteForm form, int pairs, std::uint16_t which, const std::uint32_t* colours,
                          char* out);
+
+// The question for one entry: OSC 4 ; n ; ? ST (SyncTERM takes no BEL). Room for
+// palette_question_max bytes.
+inline constexpr std::size_t palette_question_max = 12;
+std::size_t palette_question(int index, char* out);
+
+// A default colour set (command 10 the foreground, 11 the background) to channels of `digits`
+// hex digits each: OSC 10/11 ; rgb:R/G/B ST. Room for default_colour_set_max bytes.
+inline constexpr std::size_t default_colour_set_max = 32;
+std::size_t default_colour_set(int command, const std::uint16_t* channels, int digits, char* out);

@@ -1,7 +1,7 @@
 #include "pc/terminal/probe/colour_takeover.h"
 
-#include <cstdio>
-#include <cstring>
+#include "pc/terminal/draw/palette_sequences.h"
+#include "pc/terminal/draw/sequence_writer.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ constexpr char default_colour_questions[] = "\x1b]10;?\x1b\\\x1b]11;?\x1b\\";
 
 std::size_t put(char* out, std::size_t at, const char* text, std::size_t length)
 {
-    std::memcpy(out + at, text, length);
-    return at + length;
+    SequenceWriter{out, at}.put(text, length);
+    return at;
 }
 
 // The default colours as the terminal answered them; room for colour_take_over_max bytes.
@@ -22,9 +22,7 @@ std::size_t put_answered_default_colours(const ColourTakeover& takeover, char* o
 {
     for (int which = 0; which < 2; ++which) {
         const std::uint16_t* colour = takeover.defaults[which];
-        at += static_cast<std::size_t>(std::snprintf(out + at, colour_take_over_max,
-                                                     "\x1b]%d;rgb:%04x/%04x/%04x\x1b\\", 10 + which,
-                                                     colour[0], colour[1], colour[2]));
+        at += default_colour_set(10 + which, colour, 4, out + at);
     }
     return at;
 }
@@ -37,9 +35,10 @@ void write_give_back(ColourTakeover& takeover)
     if (takeover.default_colours == DefaultColours::fading)
         length = put_answered_default_colours(takeover, out, 0);
     if (takeover.cursor_set && takeover.cursor_shape_known) {
-        length +=
-            static_cast<std::size_t>(std::snprintf(out + length, colour_give_back_max - length, "\x1b[%u q",
-                                                   static_cast<unsigned>(takeover.cursor_shape)));
+        SequenceWriter writer{out, length};
+        writer.put("\x1b[");
+        writer.put_number(static_cast<unsigned>(takeover.cursor_shape));
+        writer.put(" q");
     } else if (takeover.cursor_set) {
         length = put(out, length, "\x1b[0 q", 5);
     }

@@ -1,6 +1,6 @@
 #include "pc/terminal/probe/found_screen_fade.h"
 
-#include <cstdio>
+#include "pc/terminal/draw/palette_sequences.h"
 
 namespace {
 
@@ -39,10 +39,10 @@ std::size_t found_screen_fade(const ColourTakeover& takeover, int fall, char* ou
     if (takeover.default_colours != DefaultColours::fading) return length;
     for (int which = 0; which < 2; ++which) {
         const std::uint16_t* colour = takeover.defaults[which];
-        length += static_cast<std::size_t>(std::snprintf(
-            out + length, found_screen_fade_max - length, "\x1b]%d;rgb:%02x/%02x/%02x\x1b\\", 10 + which,
-            found_screen_faded(high_byte(colour[0]), fall), found_screen_faded(high_byte(colour[1]), fall),
-            found_screen_faded(high_byte(colour[2]), fall)));
+        const std::uint16_t faded[3] = {found_screen_faded(high_byte(colour[0]), fall),
+                                        found_screen_faded(high_byte(colour[1]), fall),
+                                        found_screen_faded(high_byte(colour[2]), fall)};
+        length += default_colour_set(10 + which, faded, 2, out + length);
     }
     return length;
 }

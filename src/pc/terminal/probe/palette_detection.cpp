@@ -1,28 +1,10 @@
 #include "pc/terminal/probe/palette_detection.h"
 
-#include <cstring>
-
-#include "pc/terminal/draw/decimal.h"
 #include "pc/terminal/draw/palette_sequences.h"
+#include "pc/terminal/draw/sequence_writer.h"
 #include "pc/terminal/probe/cterm.h"
 
 namespace {
-
-struct Writer {
-    char* out;
-    std::size_t length = 0;
-
-    void put(const char* text)
-    {
-        const std::size_t count = std::strlen(text);
-        std::memcpy(out + length, text, count);
-        length += count;
-    }
-    void put_number(unsigned value)
-    {
-        length += put_decimal(out + length, value);
-    }
-};
 
 constexpr char string_terminator[] = "\x1b\\";
 
@@ -114,14 +96,12 @@ std::size_t pairs_read_back(const PaletteDetection& detection, char* out)
 
 std::size_t palette_questions(char* out)
 {
-    Writer writer{out};
+    std::size_t length = 0;
+    SequenceWriter writer{out, length};
     for (unsigned index = 0; index < 16; ++index) {
-        writer.put("\x1b]4;");
-        writer.put_number(index);
-        writer.put(";?");
-        writer.put(string_terminator);
+        writer.length += palette_question(static_cast<int>(index), out + writer.length);
     }
-    return writer.length;
+    return length;
 }
 
 void palette_detection_reset(PaletteDetection& detection)
@@ -222,7 +202,8 @@ bool palette_detection_under_way(const PaletteDetection& detection)
 std::size_t palette_read_back(const PaletteDetection& detection, char* out)
 {
     if (detection.stage == PaletteStage::reading_back_pairs) return pairs_read_back(detection, out);
-    Writer writer{out};
+    std::size_t length = 0;
+    SequenceWriter writer{out, length};
     const int form = detection.stage == PaletteStage::reading_back_linux ? 1 : 0;
     const int index = palette_read_back_entry[form];
     const std::uint8_t red = high_byte(detection.colours[index][0]);
@@ -237,22 +218,20 @@ std::size_t palette_read_back(const PaletteDetection& detection, char* out)
                                      detection.read_back_blue[form], out + writer.length);
         writer.put(string_terminator);
     }
-    writer.put("\x1b]4;");
-    writer.put_number(static_cast<unsigned>(index));
-    writer.put(";?");
-    writer.put(string_terminator);
+    writer.length += palette_question(index, out + writer.length);
     writer.put(palette_fence);
-    return writer.length;
+    return length;
 }
 
 std::size_t palette_give_back(const PaletteDetection& detection, char* out)
 {
-    Writer writer{out};
+    std::size_t length = 0;
+    SequenceWriter writer{out, length};
     if (detection.read_back_out == 0) {
         // An end before the read-back's answers, or after they were given up on: the entry it set.
         const int index = palette_read_back_entry[0];
         writer.length += palette_set_wide(index, detection.colours[index], out + writer.length);
-        return writer.length;
+        return length;
     }
     if (detection.read_back_out == 1) {
         // The OSC 4 read-back went to a terminal that did not take it: the Linux console's alone.
@@ -261,7 +240,7 @@ std::size_t palette_give_back(const PaletteDetection& detection, char* out)
         writer.length += palette_set(PaletteForm::linux_console, index, high_byte(colour[0]),
                                      high_byte(colour[1]), high_byte(colour[2]), out + writer.length);
         writer.put(string_terminator);
-        return writer.length;
+        return length;
     }
     // The second read-back set all 16 in OSC 4: they go back so, whatever its fence said.
     const bool all_set = detection.pairs_asked && !detection.give_back_by_reset;
@@ -269,7 +248,7 @@ std::size_t palette_give_back(const PaletteDetection& detection, char* out)
     if (detection.give_back_by_reset) {
         writer.put("\x1b]104");
         writer.put(string_terminator);
-        return writer.length;
+        return length;
     }
     for (int index = 0; index < 16; ++index) {
         const std::uint16_t* colour = detection.colours[index];
@@ -280,5 +259,5 @@ std::size_t palette_give_back(const PaletteDetection& detection, char* out)
             writer.length += palette_set_wide(index, colour, out + writer.length);
         }
     }
-    return writer.length;
+    return length;
 }
