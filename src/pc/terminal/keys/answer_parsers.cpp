@@ -37,45 +37,43 @@ void add_string_digit(std::uint32_t& value, std::uint8_t byte)
     if (value > answer_parameter_limit) value = answer_parameter_limit;
 }
 
-// One byte of an OSC colour answer's text, between ESC ] and its terminator.
-void osc_text_byte(AnswerString& string, std::uint8_t byte)
+// OSC: the command number, then 4's palette index or 10's and 11's colour.
+void osc_command_byte(AnswerString& string, std::uint8_t byte)
+{
+    const std::uint32_t command = string.parameters[colour_answer_command];
+    if (is_digit(byte)) {
+        add_string_digit(string.parameters[colour_answer_command], byte);
+    } else if (byte == ';' && command == 4) {
+        string.phase = AnswerStringPhase::index;
+    } else if (byte == ';' && (command == 10 || command == 11)) {
+        string.phase = AnswerStringPhase::colour;
+    } else {
+        string.unrecognised = true;
+    }
+}
+
+// OSC 4: the palette index, or none (tmux) when the colour follows at once.
+void osc_index_byte(AnswerString& string, std::uint8_t byte)
+{
+    if (is_digit(byte)) {
+        add_string_digit(string.parameters[colour_answer_index], byte);
+        ++string.digit_count;
+    } else if (byte == ';' && string.digit_count != 0) {
+        string.phase = AnswerStringPhase::colour;
+    } else if (byte == 'r' && string.digit_count == 0) {
+        // tmux leaves the index out: the colour follows OSC 4 ; at once.
+        string.parameters[colour_answer_index] = colour_answer_no_index;
+        string.phase = AnswerStringPhase::colour;
+        string.matched = 1;
+    } else {
+        string.unrecognised = true;
+    }
+}
+
+// The colour: "rgb:", then three channels of 1 to 4 hex digits, split by '/'.
+void osc_colour_byte(AnswerString& string, std::uint8_t byte)
 {
     static constexpr char rgb[] = "rgb:";
-    switch (string.phase) {
-        case AnswerStringPhase::command:
-            if (is_digit(byte)) {
-                add_string_digit(string.parameters[colour_answer_command], byte);
-            } else if (byte == ';' && string.parameters[colour_answer_command] == 4) {
-                string.phase = AnswerStringPhase::index;
-            } else if (byte == ';' && (string.parameters[colour_answer_command] == 10 ||
-                                       string.parameters[colour_answer_command] == 11)) {
-                string.phase = AnswerStringPhase::colour;
-            } else {
-                string.unrecognised = true;
-            }
-            return;
-        case AnswerStringPhase::index:
-            if (is_digit(byte)) {
-                add_string_digit(string.parameters[colour_answer_index], byte);
-                ++string.digit_count;
-            } else if (byte == ';' && string.digit_count != 0) {
-                string.phase = AnswerStringPhase::colour;
-            } else if (byte == 'r' && string.digit_count == 0) {
-                // tmux leaves the index out: the colour follows OSC 4 ; at once.
-                string.parameters[colour_answer_index] = colour_answer_no_index;
-                string.phase = AnswerStringPhase::colour;
-                string.matched = 1;
-            } else {
-                string.unrecognised = true;
-            }
-            return;
-        case AnswerStringPhase::colour:
-            break;
-        case AnswerStringPhase::dollar:
-        case AnswerStringPhase::setting:
-            string.unrecognised = true;
-            return;
-    }
     if (string.matched < sizeof rgb - 1) {
         if (byte == static_cast<std::uint8_t>(rgb[string.matched])) {
             ++string.matched;
@@ -94,6 +92,26 @@ void osc_text_byte(AnswerString& string, std::uint8_t byte)
         ++string.channel;
     } else {
         string.unrecognised = true;
+    }
+}
+
+// One byte of an OSC colour answer's text, between ESC ] and its terminator.
+void osc_text_byte(AnswerString& string, std::uint8_t byte)
+{
+    switch (string.phase) {
+        case AnswerStringPhase::command:
+            osc_command_byte(string, byte);
+            return;
+        case AnswerStringPhase::index:
+            osc_index_byte(string, byte);
+            return;
+        case AnswerStringPhase::colour:
+            osc_colour_byte(string, byte);
+            return;
+        case AnswerStringPhase::dollar:
+        case AnswerStringPhase::setting:
+            string.unrecognised = true;
+            return;
     }
 }
 

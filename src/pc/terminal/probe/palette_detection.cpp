@@ -92,6 +92,73 @@ std::size_t pairs_read_back(const PaletteDetection& detection, char* out)
     return length + sizeof palette_fence - 1;
 }
 
+// An entry's answer to the start's questions: its value, kept to give back.
+void take_entry_answer(PaletteDetection& detection, const TerminalAnswer& answer)
+{
+    const std::uint32_t index = answer.parameters[colour_answer_index];
+    detection.answered[index] = true;
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        detection.colours[index][channel] =
+            static_cast<std::uint16_t>(answer.parameters[colour_answer_red + channel]);
+    }
+}
+
+// The start's fence: an older CTerm's palette is used as it is; a terminal that answered all 16
+// is read back in OSC 4's form; any other keeps the cell path.
+PaletteStep take_first_fence(PaletteDetection& detection, const TerminalAnswer& answer)
+{
+    if (older_cterm(answer)) {
+        detection.give_back_by_reset = true;
+        return decide(detection, true, PaletteForm::osc4);
+    }
+    // An answer without its entry's number (tmux) counts as none: which entry it holds is not
+    // known.
+    if (!all_answered(detection)) return decide(detection, false, PaletteForm::osc4);
+    for (int form = 0; form < 2; ++form) {
+        const std::uint8_t blue = high_byte(detection.colours[palette_read_back_entry[form]][2]);
+        detection.read_back_blue[form] = static_cast<std::uint8_t>(blue == 255 ? 254 : blue + 1);
+        detection.read_back_seen[form] = false;
+    }
+    detection.stage = PaletteStage::reading_back;
+    detection.read_back_out = 0;
+    return PaletteStep::send_read_back;
+}
+
+// An entry's answer to the read-back: whether it shows the blue that a form set.
+void take_read_back_answer(PaletteDetection& detection, const TerminalAnswer& answer)
+{
+    const std::uint32_t index = answer.parameters[colour_answer_index];
+    for (int form = 0; form < 2; ++form) {
+        if (index == palette_read_back_entry[form] &&
+            high_byte(static_cast<std::uint16_t>(answer.parameters[colour_answer_red + 2])) ==
+                detection.read_back_blue[form]) {
+            detection.read_back_seen[form] = true;
+        }
+    }
+}
+
+// The read-back's fence: OSC 4 kept goes on to the pairs' read-back; the Linux console's form
+// kept is used; OSC 4 not kept is followed by the Linux console's read-back; neither is the
+// cell path.
+PaletteStep take_read_back_fence(PaletteDetection& detection)
+{
+    detection.read_back_out = -1;
+    if (detection.read_back_seen[0]) {
+        detection.stage = PaletteStage::reading_back_pairs;
+        detection.pairs_asked = true;
+        return PaletteStep::send_read_back;
+    }
+    if (detection.read_back_seen[1]) return decide(detection, true, PaletteForm::linux_console);
+    if (detection.stage == PaletteStage::reading_back) {
+        // OSC 4 was not kept: only now the Linux console's form, which no terminal that takes
+        // OSC 4 gets to see.
+        detection.stage = PaletteStage::reading_back_linux;
+        detection.read_back_out = 1;
+        return PaletteStep::send_read_back;
+    }
+    return decide(detection, false, PaletteForm::osc4);
+}
+
 }  // namespace
 
 std::size_t palette_questions(char* out)
@@ -124,59 +191,17 @@ PaletteStep palette_detection_take(PaletteDetection& detection, const TerminalAn
     switch (detection.stage) {
         case PaletteStage::asking:
             if (entry_answer) {
-                const std::uint32_t index = answer.parameters[colour_answer_index];
-                detection.answered[index] = true;
-                for (std::size_t channel = 0; channel < 3; ++channel) {
-                    detection.colours[index][channel] =
-                        static_cast<std::uint16_t>(answer.parameters[colour_answer_red + channel]);
-                }
+                take_entry_answer(detection, answer);
                 return PaletteStep::nothing;
             }
-            if (!fence) return PaletteStep::nothing;
-            if (older_cterm(answer)) {
-                detection.give_back_by_reset = true;
-                return decide(detection, true, PaletteForm::osc4);
-            }
-            // An answer without its entry's number (tmux) counts as none: which entry it holds
-            // is not known.
-            if (!all_answered(detection)) return decide(detection, false, PaletteForm::osc4);
-            for (int form = 0; form < 2; ++form) {
-                const std::uint8_t blue = high_byte(detection.colours[palette_read_back_entry[form]][2]);
-                detection.read_back_blue[form] = static_cast<std::uint8_t>(blue == 255 ? 254 : blue + 1);
-                detection.read_back_seen[form] = false;
-            }
-            detection.stage = PaletteStage::reading_back;
-            detection.read_back_out = 0;
-            return PaletteStep::send_read_back;
+            return fence ? take_first_fence(detection, answer) : PaletteStep::nothing;
         case PaletteStage::reading_back:
         case PaletteStage::reading_back_linux:
             if (entry_answer) {
-                const std::uint32_t index = answer.parameters[colour_answer_index];
-                for (int form = 0; form < 2; ++form) {
-                    if (index == palette_read_back_entry[form] &&
-                        high_byte(static_cast<std::uint16_t>(answer.parameters[colour_answer_red + 2])) ==
-                            detection.read_back_blue[form]) {
-                        detection.read_back_seen[form] = true;
-                    }
-                }
+                take_read_back_answer(detection, answer);
                 return PaletteStep::nothing;
             }
-            if (!fence) return PaletteStep::nothing;
-            detection.read_back_out = -1;
-            if (detection.read_back_seen[0]) {
-                detection.stage = PaletteStage::reading_back_pairs;
-                detection.pairs_asked = true;
-                return PaletteStep::send_read_back;
-            }
-            if (detection.read_back_seen[1]) return decide(detection, true, PaletteForm::linux_console);
-            if (detection.stage == PaletteStage::reading_back) {
-                // OSC 4 was not kept: only now the Linux console's form, which no terminal that
-                // takes OSC 4 gets to see.
-                detection.stage = PaletteStage::reading_back_linux;
-                detection.read_back_out = 1;
-                return PaletteStep::send_read_back;
-            }
-            return decide(detection, false, PaletteForm::osc4);
+            return fence ? take_read_back_fence(detection) : PaletteStep::nothing;
         case PaletteStage::reading_back_pairs:
             return take_pairs_answer(detection, answer, entry_answer, fence);
         case PaletteStage::idle:
