@@ -317,6 +317,27 @@ void palette_fade(benchmark::State& state)
     state.counters["fade_bytes"] = static_cast<double>(bytes);
 }
 
+// The form's full redraw, in 24-bit colour, on a terminal of 50 rows and the given width: 80, a web
+// page's terminal widened to its window (270), and widths a remote client may claim. Beyond the
+// screen the terminal is erased, so the bytes do not grow with the width.
+void form_redraw_by_width(benchmark::State& state)
+{
+    const auto width = static_cast<std::uint16_t>(state.range(0));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        pc_reset_display(3, 50);
+        pc_set_video_mode(3);
+        pc_load_8x8_font();
+        decode_crunched_screen(form_screen.bytes,
+                               std::span<std::uint8_t>(pc_cell_memory, pc_cell_memory_bytes),
+                               form_screen.length);
+        presenter_reset(shown, rows, width);
+        bytes = present_display(shown, ColourDepth::truecolour, GlyphEncoding::utf8, output, sizeof output);
+        benchmark::DoNotOptimize(output[0]);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 void depths(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgName("depth");
@@ -330,4 +351,5 @@ void depths(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(full_redraw)->Apply(depths);
 BENCHMARK(fade_step)->Apply(depths);
 BENCHMARK(one_cell);
+BENCHMARK(form_redraw_by_width)->ArgName("columns")->Arg(80)->Arg(270)->Arg(1024)->Arg(65535);
 BENCHMARK(palette_fade)->ArgNames({"screen", "pairs"})->ArgsProduct({{0, 1, 2}, {1, 7, 16}});

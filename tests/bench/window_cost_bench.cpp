@@ -1,8 +1,8 @@
 // What a whole application costs for the window's size, as a remote client sets it: the same
 // application typed field by field, from the start to the end of the run, in a window of 80x50,
-// in one that claims 65535x65535, and with a storm of 1000 resizes (one every 2 ms from the form
-// on) in either. The terminal's screen is 80x50 in every run; only the size the pseudo-terminal
-// says changes. For each run:
+// in one that claims 270x50 (a web page's terminal widened to the window) or 65535x65535, and with a storm of
+// 1000 resizes (one every 2 ms from the form on) in either. The terminal's screen is 80x50 in every run; only
+// the size the pseudo-terminal says changes. For each run:
 //   bytes        what the terminal read over the whole run
 //   cpu_seconds  the program's CPU time (user and system)
 //   resizes      the window changes sent
@@ -196,6 +196,13 @@ void BM_Window65535x65535(benchmark::State& state)
     report(state, 65535, 65535, false);
 }
 BENCHMARK(BM_Window65535x65535)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The web page's terminal as it was before the page kept it at 80 columns: 270x50.
+void BM_Window270x50(benchmark::State& state)
+{
+    report(state, 50, 270, false);
+}
+BENCHMARK(BM_Window270x50)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_Window80x50ResizeStorm(benchmark::State& state)
 {

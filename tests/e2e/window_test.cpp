@@ -10,6 +10,7 @@
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/app_screen.h"
@@ -71,8 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargerWindow,
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A client that claims a window of 65535 x 65535 and then changes its size a thousand times in a
-// burst: the screen's corner shows the intro and the form with black beyond, the form is whole
-// again after the storm, and it goes on taking keys. (What it costs: the HugeWindow benchmarks.)
+// burst: the screen's corner shows the intro, the form and the upload screen with black beyond,
+// the form is whole again after the storm, and the run goes on to the credits and the record.
+// (What it costs: tests/bench/window_cost_bench.cpp.)
 TEST(Window, AClaimedHugeWindowAndAStormOfResizesShowTheScreenAtItsCorner)
 {
     PtyOptions options;
@@ -99,8 +101,26 @@ TEST(Window, AClaimedHugeWindowAndAStormOfResizesShowTheScreenAtItsCorner)
     expect_black_beyond(app.screen(), 50);
     ASSERT_TRUE(answer(app, "John\r", 40, 8));
     EXPECT_EQ(text_at(app.screen(), 40, 6, 4), "John");
-    app.send(keys::ctrl_c);
-    EXPECT_EQ(app.wait_exit(), exited_with(255));
+
+    // The rest of the application, to the credits.
+    for (const auto& [keys, x, y] : {std::tuple{"0163\r", 40, 10},
+                                     {"Leeds\r", 40, 12},
+                                     {"Artist\r", 40, 13},
+                                     {"Two\r", 40, 15},
+                                     {"None\r", 40, 18},
+                                     {"n", 40, 23},
+                                     {"Hi\r", 40, 24},
+                                     {"\r", 40, 25}}) {
+        ASSERT_TRUE(answer(app, keys, x, y));
+    }
+    app.type("Bye\r");
+    ASSERT_TRUE(app.wait_until(upload_shown, "the upload screen"));
+    app.settle();
+    expect_black_beyond(app.screen(), 25);
+    app.send("\r");
+    EXPECT_EQ(app.wait_exit(), exited_with(0));
+    EXPECT_TRUE(credits_shown(app.screen())) << screen_text(app.screen());
+    EXPECT_EQ(app.read_file("zyke_app.Rav").size(), 438u);
 }
 
 class SmallerWindow : public testing::TestWithParam<WindowCase> {};

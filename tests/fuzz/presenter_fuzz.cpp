@@ -73,36 +73,46 @@ bool is_hex(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
 
-// One palette entry set, OSC 4 ; n ; rgb:RR/GG/BB ST with n 0-15; returns its length.
-std::size_t palette_set_length(std::string_view bytes)
+// One OSC 4 of entry sets with n 0-15: one pair in rgb:RR/GG/BB, or up to `pairs` of them in
+// #rrggbb where the terminal takes several; returns its length.
+std::size_t palette_set_length(std::string_view bytes, int pairs)
 {
     constexpr std::string_view start = "\x1b]4;";
     check(bytes.substr(0, start.size()) == start);
     std::size_t at = start.size();
-    std::size_t index = 0;
-    const std::size_t digits_start = at;
-    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9')
-        index = index * 10 + static_cast<std::size_t>(bytes[at++] - '0');
-    check(at > digits_start && at - digits_start <= 2 && index < 16);
-    constexpr std::string_view rgb = ";rgb:";
-    check(bytes.substr(at, rgb.size()) == rgb);
-    at += rgb.size();
-    for (int channel = 0; channel < 3; ++channel) {
-        check(at + 2 <= bytes.size() && is_hex(bytes[at]) && is_hex(bytes[at + 1]));
-        at += 2;
-        if (channel < 2) check(at < bytes.size() && bytes[at++] == '/');
+    for (int pair = 1;; ++pair) {
+        check(pair <= pairs);
+        std::size_t index = 0;
+        const std::size_t digits_start = at;
+        while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9')
+            index = index * 10 + static_cast<std::size_t>(bytes[at++] - '0');
+        check(at > digits_start && at - digits_start <= 2 && index < 16);
+        if (pairs == 1) {
+            constexpr std::string_view rgb = ";rgb:";
+            check(bytes.substr(at, rgb.size()) == rgb);
+            at += rgb.size();
+            for (int channel = 0; channel < 3; ++channel) {
+                check(at + 2 <= bytes.size() && is_hex(bytes[at]) && is_hex(bytes[at + 1]));
+                at += 2;
+                if (channel < 2) check(at < bytes.size() && bytes[at++] == '/');
+            }
+        } else {
+            check(bytes.substr(at, 2) == ";#");
+            at += 2;
+            for (int digit = 0; digit < 6; ++digit) check(at < bytes.size() && is_hex(bytes[at++]));
+        }
+        if (bytes.substr(at, 2) == "\x1b\\") return at + 2;
+        check(pairs > 1 && at < bytes.size() && bytes[at++] == ';');
     }
-    check(bytes.substr(at, 2) == "\x1b\\");
-    return at + 2;
 }
 
-void check_update_bytes(std::string_view bytes, GlyphEncoding encoding, bool palette)
+void check_update_bytes(std::string_view bytes, GlyphEncoding encoding, bool palette, int pairs)
 {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const auto byte = static_cast<std::uint8_t>(bytes[at]);
         if (byte == 0x1B && palette && at + 1 < bytes.size() && bytes[at + 1] == ']') {
-            at += palette_set_length(bytes.substr(at));
+            at += palette_set_length(bytes.substr(at), pairs);
             continue;
         }
         if (byte == 0x1B) {
@@ -299,15 +309,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     presenter_reset(shown, static_cast<std::uint16_t>(terminal_rows),
                     static_cast<std::uint16_t>(terminal_columns));
     VtermScreen screen(terminal_rows, terminal_columns, encoding == GlyphEncoding::utf8);
-    // The terminal's own palette carries the colours: xterm takes the entries it is sent.
-    if (depth == ColourDepth::palette) screen.behave_as(terminal_kinds::xterm);
+    // The terminal's own palette carries the colours: xterm takes the entries it is sent, one a
+    // sequence or all in one; alacritty seven a sequence at most.
+    const int pairs = (setup & 96) == 32 ? 7 : (setup & 96) == 64 ? 16 : 1;
+    presenter_set_palette_form(shown, PaletteForm::osc4, pairs);
+    if (depth == ColourDepth::palette)
+        screen.behave_as(pairs == 7 ? terminal_kinds::alacritty : terminal_kinds::xterm);
 
     const auto display_cells = [] { return static_cast<std::size_t>(pc_display.rows) * pc_display.columns; };
     const auto present = [&](std::size_t capacity) {
         const std::size_t length = present_display(shown, depth, encoding, update, capacity);
         check(length <= capacity);
         const std::string_view bytes(update, length);
-        check_update_bytes(bytes, encoding, depth == ColourDepth::palette);
+        check_update_bytes(bytes, encoding, depth == ColourDepth::palette, pairs);
         screen.feed(bytes);
         if (capacity == sizeof update) check_terminal_shows_display(screen, depth, encoding);
     };
