@@ -19,7 +19,6 @@ struct DoorSession {
     std::int64_t start_ns;
     bool attributes_asked;  // the device attributes question is out
     bool size_asked;        // a socket's caller was asked for the size, and no answer came yet
-    bool cterm;             // the device attributes named a CTerm
     bool size_known;        // the caller's size is known: a pty's, or a socket's caller's answer
     bool status_row_hidden;
 };
@@ -31,7 +30,7 @@ DoorSession session;
 // CTerm and its size is known, whichever answer comes last.
 void hide_status_row_of_cterm()
 {
-    if (!session.cterm || !session.size_known || session.status_row_hidden) return;
+    if (!terminal_is_cterm() || !session.size_known || session.status_row_hidden) return;
     std::uint16_t rows, columns;
     if (!line_window_size(rows, columns) || !cterm_status_row_shown(rows)) return;
     if (!terminal_add_output(cterm_hide_status_row, sizeof cterm_hide_status_row - 1)) return;
@@ -67,9 +66,9 @@ bool take_answer(const TerminalAnswer& answer)
 {
     if (answer.kind == TerminalAnswerKind::cursor_position) return take_size_answer(answer);
     if (answer.kind != TerminalAnswerKind::device_attributes || !session.attributes_asked) return false;
-    if (answer_names_cterm(answer)) {
+    // The loop has looked at the answer first (terminal_is_cterm).
+    if (terminal_is_cterm()) {
         terminal_set_colour_depth(ColourDepth::truecolour);
-        session.cterm = true;
         hide_status_row_of_cterm();
     }
     return true;

@@ -25,7 +25,7 @@ constexpr std::int64_t charset_answer_wait_ns = 250'000'000;
 // The sequences that every end gives back beyond the presenter's own.
 std::size_t append_charset_give_back(char* out)
 {
-    if (!terminal.probe.switch_back_owed) return 0;
+    if (!terminal.questions.switch_back_owed) return 0;
     std::memcpy(out, charset_probe_utf8_switch_back, sizeof charset_probe_utf8_switch_back - 1);
     return sizeof charset_probe_utf8_switch_back - 1;
 }
@@ -70,7 +70,7 @@ void wait_for_outstanding_answers(std::int64_t deadline_ns)
     std::int64_t answers_until = deadline_ns;
     if (terminal.pacing.mode != PacingMode::on) {
         answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
-        if ((terminal.probe.charset_asked || colour_takeover_answers_due(terminal.probe.colours)) &&
+        if ((terminal.questions.charset_asked || colour_takeover_answers_due(terminal.probe.colours)) &&
             answers_until < after_restore + charset_answer_wait_ns) {
             answers_until = after_restore + charset_answer_wait_ns;
         }
@@ -89,8 +89,9 @@ void forget_unread_input()
     terminal_reset_parser();
     pacing_forget(terminal.pacing);
     palette_repaint_forget(terminal.repaint);
-    terminal.probe.charset_asked = terminal.probe.charset_after_switch = false;
-    terminal.probe.switch_back_owed = terminal.probe.utf8_switched;  // a suspend's continue switches again
+    terminal.questions.charset_asked = terminal.questions.charset_after_switch = false;
+    terminal.questions.switch_back_owed =
+        terminal_probe_utf8_switched(terminal.probe);  // a suspend's continue switches again
 }
 
 }  // namespace
@@ -169,7 +170,7 @@ void terminal_resume()
         terminal_lose_line();
         return;
     }
-    if (terminal.probe.utf8_switched)
+    if (terminal_probe_utf8_switched(terminal.probe))
         terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1);
     // The colours were given back for the stop: the default colours and the cursor shape are set
     // again, and the palette's entries before the redraw shows them.

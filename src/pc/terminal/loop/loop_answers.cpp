@@ -9,7 +9,6 @@
 #include "pc/terminal/loop/terminal_loop.h"
 #include "pc/terminal/probe/charset_probe.h"
 #include "pc/terminal/probe/colour_takeover.h"
-#include "pc/terminal/probe/cterm.h"
 #include "pc/trace/trace.h"
 
 // What the loop makes of the terminal's answers as the key parser takes them out of the input:
@@ -22,29 +21,32 @@ namespace {
 void take_charset_answer(const TerminalAnswer& answer)
 {
     GlyphEncoding encoding;
-    if (!terminal.probe.charset_asked || !charset_probe_answer(answer, encoding)) return;
-    terminal.probe.charset_asked = false;
-    if (terminal.probe.charset_after_switch) {
-        terminal.probe.charset_after_switch = false;
-        terminal.probe.switch_back_owed = encoding == GlyphEncoding::utf8;
+    if (!terminal.questions.charset_asked || !charset_probe_answer(answer, encoding)) return;
+    terminal.questions.charset_asked = false;
+    if (terminal.questions.charset_after_switch) {
+        terminal.questions.charset_after_switch = false;
+        terminal.questions.switch_back_owed = encoding == GlyphEncoding::utf8;
         trace_answer(answer, encoding == GlyphEncoding::utf8
                                  ? "the character set question after the switch: now decodes UTF-8"
                                  : "the character set question after the switch: still 8-bit, left so");
         if (encoding != GlyphEncoding::utf8) return;
-        terminal.probe.utf8_switched = true;
+        terminal_probe_utf8_switch_shown(terminal.probe);
     } else {
         trace_answer(answer, encoding == GlyphEncoding::utf8 ? "the character set question: decodes UTF-8"
-                             : terminal.probe.cterm          ? "the character set question: 8-bit, a CTerm"
-                                                             : "the character set question: 8-bit");
+                             : terminal_probe_is_cterm(terminal.probe)
+                                 ? "the character set question: 8-bit, a CTerm"
+                                 : "the character set question: 8-bit");
     }
     terminal.drawing.encoding = encoding;
     key_parser_set_cp437_input(terminal.input.parser, encoding == GlyphEncoding::cp437);
-    if (encoding == GlyphEncoding::utf8 || terminal.probe.cterm || terminal.probe.utf8_switched) return;
+    if (encoding == GlyphEncoding::utf8 || terminal_probe_is_cterm(terminal.probe) ||
+        terminal_probe_utf8_switched(terminal.probe))
+        return;
     // Code page 437 meanwhile, as the terminal draws it now, until the second answer says more.
     if (!terminal_add_output(charset_probe_utf8_switch, sizeof charset_probe_utf8_switch - 1)) return;
-    terminal.probe.switch_back_owed = true;
+    terminal.questions.switch_back_owed = true;
     if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
-    terminal.probe.charset_asked = terminal.probe.charset_after_switch = true;
+    terminal.questions.charset_asked = terminal.questions.charset_after_switch = true;
     trace_note("asked: the switch to UTF-8 (ESC %% G), then the character set question again");
 }
 
@@ -76,7 +78,7 @@ void judge_palette_repaint(std::int64_t now_ns)
     std::uint64_t rate = pacing_delivery_rate(terminal.pacing);
     if (fence > 0) {
         rate = std::max<std::uint64_t>(
-            rate, static_cast<std::uint64_t>(static_cast<double>(terminal.probe.take_over_bytes) * 1e9 /
+            rate, static_cast<std::uint64_t>(static_cast<double>(terminal.questions.take_over_bytes) * 1e9 /
                                              static_cast<double>(fence)));
     }
     const std::size_t cell_bytes =
@@ -132,20 +134,19 @@ void terminal_take_answer(const TerminalAnswer& answer)
         case TerminalAnswerKind::cursor_position:
             if (terminal.input.answer_taker != nullptr && terminal.input.answer_taker->take(answer)) {
                 trace_answer(answer, "the door's size question: rows;columns");
-            } else if (terminal.probe.charset_asked) {
+            } else if (terminal.questions.charset_asked) {
                 take_charset_answer(answer);
             } else {
                 trace_answer(answer, "not asked for; ignored");
             }
             break;
         case TerminalAnswerKind::device_attributes:
-            if (answer_names_cterm(answer)) {
-                terminal.probe.cterm = true;
+            if (terminal_probe_take_attributes(terminal.probe, answer)) {
                 // SyncTERM takes 24-bit white for "no colour", and its Delete key sends DEL.
                 presenter_set_avoid_pure_white(terminal.drawing.shown, true);
                 key_parser_set_del_is_delete(terminal.input.parser, true);
             }
-            trace_answer(answer, terminal.probe.cterm ? "a CTerm" : "not a CTerm");
+            trace_answer(answer, terminal_probe_is_cterm(terminal.probe) ? "a CTerm" : "not a CTerm");
             if (terminal.input.answer_taker != nullptr) terminal.input.answer_taker->take(answer);
             take_colour_answer(answer);
             break;

@@ -75,6 +75,10 @@ struct LoopDrawing {
     ColourDepth start_depth;
     TerminalShown shown;
     TerminalShown shown_before;  // what the terminal showed before a frame made and then not sent
+    // The screen as found: the DAC's largest component then, and the fall last shown in the
+    // terminal's own colours (found_screen_fade.h).
+    int found_peak;
+    int found_fall_shown;
 };
 void loop_drawing_reset(LoopDrawing& drawing, ColourDepth depth, GlyphEncoding encoding, std::uint16_t rows,
                         std::uint16_t columns);
@@ -92,11 +96,23 @@ struct LoopFrames {
 };
 void loop_frames_reset(LoopFrames& frames);
 
+// The questions the loop has out, beside those of the colour take-over: the character set's
+// (charset_probe.h) and its switch to UTF-8, and the start's write, whose fence's round trip
+// tells what the link carries.
+struct LoopQuestions {
+    bool charset_asked;         // the character set question is out and its answer has not come
+    bool charset_after_switch;  // the question out is the one after the switch to UTF-8
+    bool switch_back_owed;      // the switch went out and was not shown to do nothing: ends undo it
+    std::size_t take_over_bytes;
+};
+void loop_questions_reset(LoopQuestions& questions);
+
 struct TerminalLoop {
     LoopOutput output;
     LoopInput input;
     LoopDrawing drawing;
     LoopFrames frames;
+    LoopQuestions questions;
     Pacing pacing;
     // The first fade frames on the palette path are timed: a terminal too slow to repaint them
     // gets the cells drawn instead for the rest of the run, where cells cost the link less time

@@ -70,7 +70,7 @@ bool drop_late_frame(bool query, std::int64_t fade_left_ns)
 
 bool terminal_answers_due()
 {
-    return terminal.pacing.outstanding != 0 || terminal.probe.charset_asked ||
+    return terminal.pacing.outstanding != 0 || terminal.questions.charset_asked ||
            colour_takeover_answers_due(terminal.probe.colours) ||
            (terminal.input.answer_taker != nullptr && terminal.input.answer_taker->due());
 }
@@ -154,7 +154,7 @@ void terminal_reset_parser()
 {
     key_parser_reset(terminal.input.parser);
     key_parser_set_cp437_input(terminal.input.parser, terminal.drawing.encoding != GlyphEncoding::utf8);
-    key_parser_set_del_is_delete(terminal.input.parser, terminal.probe.cterm);
+    key_parser_set_del_is_delete(terminal.input.parser, terminal_probe_is_cterm(terminal.probe));
 }
 
 // The largest DAC component: how bright the PC's screen is, as a fade sees it.
@@ -344,12 +344,23 @@ void loop_drawing_reset(LoopDrawing& drawing, ColourDepth depth, GlyphEncoding e
     drawing.encoding = encoding;
     drawing.start_depth = depth;
     presenter_reset(drawing.shown, rows, columns);
+    drawing.found_peak = drawing.found_fall_shown = 0;
 }
 
 void loop_frames_reset(LoopFrames& frames)
 {
     frames = LoopFrames{};
     frames.traced_pacing_mode = PacingMode::probing;
+}
+
+void loop_questions_reset(LoopQuestions& questions)
+{
+    questions = LoopQuestions{};
+}
+
+bool terminal_is_cterm()
+{
+    return terminal_probe_is_cterm(terminal.probe);
 }
 
 void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
@@ -360,6 +371,7 @@ void terminal_loop_reset(ColourDepth depth, GlyphEncoding encoding)
     terminal_size(rows, columns);
     loop_drawing_reset(terminal.drawing, depth, encoding, rows, columns);
     loop_frames_reset(terminal.frames);
+    loop_questions_reset(terminal.questions);
     pacing_reset(terminal.pacing);
     palette_repaint_reset(terminal.repaint);
     terminal_probe_reset(terminal.probe);
@@ -388,13 +400,13 @@ void terminal_hold_output(bool hold)
 void terminal_take_over()
 {
     if (terminal.output.lost) return;
-    terminal.probe.found_peak = dac_peak();
-    terminal.probe.found_fall_shown = 0;
+    terminal.drawing.found_peak = dac_peak();
+    terminal.drawing.found_fall_shown = 0;
     char text[colour_questions_max];
     const std::size_t length = colour_questions(text);
     if (!terminal_add_output(text, length)) return;
     colour_takeover_asked(terminal.probe.colours, monotonic_now_ns());
-    terminal.probe.take_over_bytes = length;
+    terminal.questions.take_over_bytes = length;
 }
 
 std::int64_t terminal_last_key_ns()
@@ -432,7 +444,7 @@ void terminal_ask_charset()
     if (!terminal_add_output(charset_probe_device_attributes, sizeof charset_probe_device_attributes - 1))
         return;
     if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
-    terminal.probe.charset_asked = true;
+    terminal.questions.charset_asked = true;
     trace_note(
         "asked: the device attributes, then the character set question (an accented letter on row 2, "
         "then where the cursor is)");
@@ -517,8 +529,8 @@ static void hold_frame(LoopFrames::Held why)
 // pacing's question.
 static void present_found_screen()
 {
-    const int fall = terminal.probe.found_peak - dac_peak();
-    if (fall <= terminal.probe.found_fall_shown) return;
+    const int fall = terminal.drawing.found_peak - dac_peak();
+    if (fall <= terminal.drawing.found_fall_shown) return;
     char out[found_screen_fade_max + sizeof pacing_query];
     std::size_t length = found_screen_fade(terminal.probe.colours, fall, out);
     if (length == 0) return;
@@ -534,7 +546,7 @@ static void present_found_screen()
         // the cells, possibly before the first screen is drawn.
         palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), true);
     }
-    terminal.probe.found_fall_shown = fall;
+    terminal.drawing.found_fall_shown = fall;
     trace_note("the screen as found, faded by %d of %d steps: %zu bytes", fall, found_screen_black, length);
 }
 

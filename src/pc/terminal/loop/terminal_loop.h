@@ -63,6 +63,8 @@ void terminal_hold_output(bool hold);
 // fences the answers; nothing waits for them. A palette found usable carries the colours from
 // then on; the ends give everything back.
 void terminal_take_over();
+// The device attributes named a CTerm (SyncTERM and its kin), found once for every room.
+bool terminal_is_cterm();
 // When a key was last parsed from the line (the reset counts as one).
 std::int64_t terminal_last_key_ns();
 // While output waits for the line to take it: since when the line has taken no byte and the
