@@ -40,6 +40,11 @@ bool upload_waits(const VtermScreen& s)
     return text_at(s, 29, 5, 22) == "That Was The Hard Part" && cursor_at(s, 1, 1);
 }
 
+// How long the link must be quiet before a timed key: over ssh nothing of an SSH packet shows
+// until all of it has come, and at 9.6 KB/s a packet of 4 KB (the palette path's redraw of the
+// intro) takes 430 ms, so a shorter quiet took the intro as settled while its redraw came.
+constexpr auto before_key_quiet = 1000ms;
+
 // The next screen's own bytes: from the start of the update that clears the terminal for it (a
 // change of mode), to the end of what came. Every frame of the fade before it is left out.
 std::size_t next_screen_bytes(const std::string& delivered, std::size_t from)
@@ -131,7 +136,7 @@ FadeTrial run_fade_trial(const LinkOptions& options)
         trial.error = "no intro";
         return trial;
     }
-    link.settle(300ms);
+    link.settle(before_key_quiet);
 
     trial.intro_to_form = time_screen_change(link, " ", form_waits_on_handle, 21, 19);
     if (!trial.intro_to_form.shown) {
@@ -144,7 +149,7 @@ FadeTrial run_fade_trial(const LinkOptions& options)
         trial.error = "the answers did not all come back";
         return trial;
     }
-    link.settle(300ms);
+    link.settle(before_key_quiet);
 
     trial.form_to_upload = time_screen_change(link, "\r", upload_waits, 29, 4);
     if (!trial.form_to_upload.shown) {
