@@ -2,7 +2,7 @@
 // into a libvterm screen, whose replies to the device status query go back as a terminal's do.
 
 #include "pc/terminal/loop/terminal_loop.h"
-#include "pc/terminal/loop/palette_repaint.h"
+#include "pc/terminal/pace/palette_repaint.h"
 
 #include <poll.h>
 #include <sys/socket.h>
