@@ -24,9 +24,9 @@ inline constexpr char charset_probe_question[] =
 
 // An 8-bit terminal may decode UTF-8 once it is asked to (ISO 2022's DOCS: xterm in its Latin-1
 // mode, the Linux console), and draws the pictures then; a CTerm draws code page 437 itself and
-// is never asked. After the switch the question is asked again: only a terminal that now answers
-// column 2 gets UTF-8, and every end switches it back. One that still answers column 3 took the
-// switch for nothing and is left as it is.
+// is never asked, nor is a terminal whose device attributes say a VT100 (urxvt prints the G). After the
+// switch the question is asked again: only a terminal that now answers column 2 gets UTF-8, and every end
+// switches it back. One that still answers column 3 took the switch for nothing and is left as it is.
 inline constexpr char charset_probe_utf8_switch[] = "\x1b%G";
 inline constexpr char charset_probe_utf8_switch_back[] = "\x1b%@";
 // Asked before the question, so that its answer, which comes first, says whether the terminal is
