@@ -87,6 +87,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries the programs link (libc, libtinfo, the C++ runtime), as dpkg-shlibdeps
 # finds them; it comes with dpkg-dev.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_checks.cmake)
 # Under the summary line, which CPack puts first.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "zykeapp is the membership application of ZyKE Productions, an art group of

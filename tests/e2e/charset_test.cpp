@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/app_screen.h"
+#include "support/terminal_kinds.h"
 
 namespace {
 
@@ -38,6 +39,14 @@ TEST_P(Charset, FollowsTheTerminal)
     options.lc_ctype = c.lc_ctype;
     options.screen_utf8 = c.terminal_utf8;
     options.screen_follows_charset_switch = c.follows_switch;
+    // The one that follows the switch answers as xterm, in its Latin-1 mode: the switch goes only to
+    // a VT102 or a VT220 and later by their device attributes.
+    static constexpr TerminalKind latin1_xterm = {
+        .name = "xterm in its Latin-1 mode",
+        .answers_cursor_shape = true,
+        .device_attributes = terminal_kinds::xterm.device_attributes,
+        .has_colours = false};
+    if (c.follows_switch) options.terminal = latin1_xterm;
     options.replies = c.answers ? PtyOptions::Replies::at_once : PtyOptions::Replies::never;
     PtySession app(options);
     ASSERT_TRUE(app.wait_until(

@@ -5,7 +5,7 @@
 //
 // Terminal answers come out in the same order, never as keys.
 //
-// An input whose first byte is odd is instead a script of typed keys and the terminal's answers,
+// An input whose first byte is 0 is instead a script of typed keys and the terminal's answers,
 // interleaved, all made of known pieces and cut into reads at random, while an answer string is
 // due: exactly the keys typed must come out, in order, and every answer as an answer.
 //
@@ -196,7 +196,7 @@ int script_of_keys_and_answers(const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 8192) return 0;
-    if (size > 0 && (data[0] & 1) != 0) return script_of_keys_and_answers(data + 1, size - 1);
+    if (size > 0 && data[0] == 0) return script_of_keys_and_answers(data + 1, size - 1);
 
     // The platform's run: reads, a buffer that fills, bytes waiting on its side.
     std::vector<std::uint8_t> stream;  // every byte read, in order
@@ -204,9 +204,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint32_t> platform_keys;
     // An odd-sized input is typed by an 8-bit terminal (code page 437 bytes), an even one in UTF-8.
     const bool cp437_input = size % 2 == 1;
+    // Half the inputs come while an answer string is due, as at the start.
+    const bool strings_due = size / 2 % 2 == 1;
     KeyParser parser;
     key_parser_reset(parser);
     key_parser_set_cp437_input(parser, cp437_input);
+    key_parser_expect_answer_strings(parser, strings_due);
     std::size_t handed_over = 0;  // stream bytes the parser has taken
     std::size_t at = 0;
     while (at < size) {
@@ -235,6 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KeyParser again;
         key_parser_reset(again);
         key_parser_set_cp437_input(again, cp437_input);
+        key_parser_expect_answer_strings(again, strings_due);
         std::size_t from = 0;
         for (std::size_t spell : spells) {
             if (byte_by_byte) {

@@ -7,7 +7,7 @@
 // alone, an update held back), the rest how far the clock moves first, in steps of 1 ms, or of
 // 100 ms when bit 7 is set. A query takes the next two bytes as its update's length.
 
-#include "pc/terminal/loop/pacing.h"
+#include "pc/terminal/pace/pacing.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,8 +8,9 @@
 // otherwise), the application account with the session script and an sshd of its own with the
 // sshd include, the known-hosts step, WeTTY run as the service account with the unit's command
 // line and ssh's settings, and nginx with the site and the page's script; and it stops everything
-// it started. Every screen is checked cell by cell against its source in screens/, so that a line
-// the program did not draw fails the run. With --url and --applications it drives a WeTTY that is
+// it started. Every screen is checked cell by cell against its source in screens/ (the filled-in
+// form outside its fields; the answers by their echoes), so that a line the program did not draw
+// fails the run. With --url and --applications it drives a WeTTY that is
 // already running (the board's setup; --self-signed accepts a certificate no authority signed).
 // Either way the record is in the one directory that the connection added under the
 // applications. --screenshot saves the form, filled in, as a PNG.
@@ -193,8 +194,25 @@ function drawnScreen(name) {
   });
 }
 
+// The form with its fields filled in: the cells inside the fields' brackets hold the answers (null
+// here: checked by their echoes), every other cell is the form's own.
+function drawnFormAroundFields() {
+  return drawnScreen('form').map((row) => {
+    let inside = false;
+    return row.map((cell) => {
+      if (cell === ']') inside = false;
+      const kept = inside ? null : cell;
+      if (cell === '[') inside = true;
+      return kept;
+    });
+  });
+}
+
+const rowShows = (shown, row) => shown !== undefined && row.every((cell, x) => cell === null || cell === shown[x]);
+const rowText = (row) => row.map((cell) => cell ?? '?').join('');
+
 const sameCells = (state, drawn) =>
-  state !== null && state.cols === 80 && state.rows.length === 50 && drawn.every((row, y) => row.join('') === state.rows[y].join(''));
+  state !== null && state.cols === 80 && state.rows.length === 50 && drawn.every((row, y) => rowShows(state.rows[y], row));
 
 // Waits for the page to show exactly that screen, cell by cell; else fails with the rows that differ.
 async function waitForDrawn(page, what, drawn, also = () => true) {
@@ -205,8 +223,9 @@ async function waitForDrawn(page, what, drawn, also = () => true) {
     if (Date.now() > deadline) {
       const rows = [];
       drawn.forEach((row, y) => {
-        const shown = state?.rows[y]?.join('') ?? '';
-        if (shown !== row.join('')) rows.push(`row ${y + 1}\n  shows: ${shown.trimEnd()}\n  drawn: ${row.join('').trimEnd()}`);
+        if (!rowShows(state?.rows[y], row)) {
+          rows.push(`row ${y + 1}\n  shows: ${(state?.rows[y]?.join('') ?? '').trimEnd()}\n  drawn: ${rowText(row).trimEnd()}`);
+        }
       });
       fail(`the page never showed ${what} cell by cell (${state?.cols}x${state?.rows.length}, cursor ${state?.cursor}):\n${rows.join('\n')}`);
     }
@@ -861,7 +880,10 @@ async function run() {
       for (const k of field.keys) await press(page, cdp, k);
       const [x, y] = field.next;
       state = await waitForScreen(page, `the cursor on column ${x}, row ${y}`, (s) => formShown(s) && cursorAt(s, x, y));
-      if (y === 25) await checkFilledForm(page, state);
+      if (y === 25) {
+        await waitForDrawn(page, 'the form around its answers', drawnFormAroundFields());
+        await checkFilledForm(page, state);
+      }
     }
     await waitForDrawn(page, 'the upload screen', drawnScreen('upload'), (s) => cursorAt(s, 1, 1));
     const record = recordOf(server.applications, before);

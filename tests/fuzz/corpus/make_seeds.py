@@ -39,6 +39,9 @@ write("key_parser_fuzz", "utf8", reads(b"\xc3\xa9", b"\xe2\x82", b"\xac"))
 write("key_parser_fuzz", "answers", reads(b"\x1b[0n", b"\x1b[12;40R", b"\x1b[?62;22c", b"\x1b[=67;84;101;1"))
 write("key_parser_fuzz", "colour_answers", reads(b"\x1b]4;1;rgb:aa/b", b"b/cc\x07", b"\x1b]11;rgb:0/0/0", b"\x1b\\"))
 write("key_parser_fuzz", "cursor_style", reads(b"\x1bP1$r2 q\x1b\\"))
+# A script (first byte 0): each byte picks a typed key (below 0x80) or an answer (0x80 up) from
+# the target's tables, up to 0xff; the bytes after cut the stream into reads.
+write("key_parser_fuzz", "script_keys_and_answers", bytes([0, 13, 0x84, 1, 14, 0x80, 16, 0x86, 17, 0x8a, 2, 0xff, 3, 0x75, 0x12]))
 write("key_parser_fuzz", "paste_full_buffer", bytes([0x0f]) + b"abcdefghijklmno" + bytes([0x8f]) + b"\x1b[0npqrstuvwxyz")
 
 # presenter_fuzz: a set-up byte (bits 0-1 depth, bit 2 raw CP437, bit 3 50 rows, bit 4 40

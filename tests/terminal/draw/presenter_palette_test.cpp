@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/pc.h"
@@ -99,6 +100,32 @@ TEST_F(PresenterPaletteTest, AScreenGoesOutInIndicesWhileItsEntriesAreDarkThenTh
     EXPECT_EQ(rgb_of_cell(k.foreground), (Rgb{255, 85, 85}));
     EXPECT_TRUE(k.blink);
     EXPECT_FALSE(terminal.cell(5, 5).background.is_default) << "every cell has its background set";
+}
+
+// Beyond the screen a larger window is erased in entry 0, as an explicit index (never the default
+// background, white here), and entry 0 is set black even where the terminal's own is not.
+TEST(PresenterPalette, ALargerWindowsBorderIsEntryZeroSetBlack)
+{
+    pc_reset_display(3, 25);
+    pc_set_video_mode(3);
+    put_text(1, 1, "Zy", 0x1E);
+    auto shown = std::make_unique<TerminalShown>();
+    presenter_reset(*shown, 30, 100);
+    VtermScreen terminal{30, 100};
+    terminal.behave_as(terminal_kinds::xterm);
+    terminal.feed("\x1b]4;0;rgb:17/14/21\x1b\\");  // a theme's own dark grey, as VTE's
+    std::vector<char> buffer(presenter_update_max_bytes);
+    terminal.feed(std::string(
+        buffer.data(),
+        present_display(*shown, ColourDepth::palette, GlyphEncoding::utf8, buffer.data(), buffer.size())));
+    for (const auto& [row, column] :
+         {std::pair{0, 80}, std::pair{24, 99}, std::pair{25, 0}, std::pair{29, 99}}) {
+        SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+        const TerminalCell cell = terminal.cell(row, column);
+        EXPECT_FALSE(cell.background.is_default);
+        EXPECT_EQ(cell.background.index, 0);
+        EXPECT_EQ(rgb_of_cell(cell.background), (Rgb{0, 0, 0}));
+    }
 }
 
 // An entry that no cell shows is left as it is while it fades; the update that first shows it

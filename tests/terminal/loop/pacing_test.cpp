@@ -1,7 +1,7 @@
 // Pacing by the link's capacity, measured from the terminal's answers, as a run of events on a
 // clock of its own.
 
-#include "pc/terminal/loop/pacing.h"
+#include "pc/terminal/pace/pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The repaint check from the status answers of several palette frames, with times handed in.
 
-#include "pc/terminal/loop/palette_repaint.h"
+#include "pc/terminal/pace/palette_repaint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // When the redraw after a resize goes out: at once after a quiet spell, once the size holds in a
 // storm of resizes, and at least once a second while the storm goes on.
 
-#include "pc/terminal/loop/resize_settle.h"
+#include "pc/terminal/pace/resize_settle.h"
 
 #include <gtest/gtest.h>
 

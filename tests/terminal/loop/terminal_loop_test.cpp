@@ -2,7 +2,7 @@
 // into a libvterm screen, whose replies to the device status query go back as a terminal's do.
 
 #include "pc/terminal/loop/terminal_loop.h"
-#include "pc/terminal/loop/palette_repaint.h"
+#include "pc/terminal/pace/palette_repaint.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -642,9 +642,10 @@ TEST_F(TerminalLoopTest, AnEightBitTerminalIsSwitchedToUtf8WhereItFollows)
     const Case cases[] = {
         {"UTF-8 terminal", "\x1b[?62;22c", "\x1b[2;2R", nullptr, false, true, false},
         {"xterm in its Latin-1 mode", "\x1b[?64;1;22c", "\x1b[2;3R", "\x1b[2;2R", true, true, true},
-        {"8-bit terminal without UTF-8", "\x1b[?1;2c", "\x1b[2;3R", "\x1b[2;3R", true, false, false},
-        {"8-bit terminal whose second answer never comes", "\x1b[?1;2c", "\x1b[2;3R", nullptr, true, false,
-         true},
+        {"8-bit VT102 without UTF-8", "\x1b[?6c", "\x1b[2;3R", "\x1b[2;3R", true, false, false},
+        {"8-bit VT102 whose second answer never comes", "\x1b[?6c", "\x1b[2;3R", nullptr, true, false, true},
+        {"8-bit VT100 (urxvt, which prints the switch's G)", "\x1b[?1;2c", "\x1b[2;3R", nullptr, false, false,
+         false},
         {"CTerm", "\x1b[=67;84;101;114;109;1;324c", "\x1b[2;3R", nullptr, false, false, false},
     };
     const std::string question = std::string("\x1b[c") + charset_probe_question;

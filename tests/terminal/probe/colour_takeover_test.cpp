@@ -99,7 +99,7 @@ struct Terminal {
     std::string taken_again() const
     {
         char out[colour_take_over_max];
-        return std::string(out, colour_take_over(takeover, out));
+        return std::string(out, colour_takeover_again(takeover, out));
     }
 };
 

@@ -11,7 +11,7 @@ namespace {
 
 std::uint32_t parameter(const CsiSequence& sequence, std::size_t index)
 {
-    return index < sequence.parameter_count ? sequence.parameters[index] : 0;
+    return parameter_or_zero(sequence.parameters, sequence.parameter_count, index);
 }
 
 // OSC and DCS answers. They are at most this long; anything longer is typing, not an answer.

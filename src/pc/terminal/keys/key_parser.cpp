@@ -208,7 +208,7 @@ Introducer introducer_of(const KeyParser& parser)
 
 std::uint32_t parameter(const KeyParser& parser, std::size_t index)
 {
-    return index < parser.parameter_count ? parser.parameters[index] : 0;
+    return parameter_or_zero(parser.parameters, parser.parameter_count, index);
 }
 
 bool letter_sequence_entry(const KeyParser& parser, std::uint8_t final_byte, unsigned modifiers,

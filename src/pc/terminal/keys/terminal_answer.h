@@ -23,6 +23,11 @@
 inline constexpr std::size_t terminal_answer_max_parameters = 8;
 // A numeric parameter stops growing here: no key number, modifier or answer comes near it.
 inline constexpr std::uint32_t answer_parameter_limit = 0x7FFFFF;
+// The index'th of count parameters, 0 when there are fewer (CSI leaves absent ones out).
+inline std::uint32_t parameter_or_zero(const std::uint32_t* parameters, std::size_t count, std::size_t index)
+{
+    return index < count ? parameters[index] : 0;
+}
 // ESC, which begins every answer and every key's sequence.
 inline constexpr std::uint8_t escape_byte = 0x1B;
 inline constexpr std::uint32_t colour_answer_no_index = 0xFFFFFFFFu;

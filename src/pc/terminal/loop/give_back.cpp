@@ -175,7 +175,7 @@ void terminal_resume()
     // The colours were given back for the stop: the default colours and the cursor shape are set
     // again, and the palette's entries before the redraw shows them.
     char colours[colour_take_over_max];
-    terminal_add_output(colours, colour_take_over(terminal.probe.colours, colours));
+    terminal_add_output(colours, colour_takeover_again(terminal.probe.colours, colours));
     presenter_forget_palette(terminal.drawing.shown);
     terminal_resize();
 }

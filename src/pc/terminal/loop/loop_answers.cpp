@@ -39,7 +39,7 @@ void take_charset_answer(const TerminalAnswer& answer)
     }
     terminal.drawing.encoding = encoding;
     key_parser_set_cp437_input(terminal.input.parser, encoding == GlyphEncoding::cp437);
-    if (encoding == GlyphEncoding::utf8 || terminal_probe_is_cterm(terminal.probe) ||
+    if (encoding == GlyphEncoding::utf8 || !terminal_probe_may_switch_charset(terminal.probe) ||
         terminal_probe_utf8_switched(terminal.probe))
         return;
     // Code page 437 meanwhile, as the terminal draws it now, until the second answer says more.

@@ -448,7 +448,7 @@ void terminal_ask_charset()
     if (!terminal_add_output(charset_probe_question, sizeof charset_probe_question - 1)) return;
     terminal.questions.charset_asked = true;
     trace_note(
-        "asked: the device attributes, then the character set question (an accented letter on row 2, "
+        "asked: the device attributes, then the character set question (an accented letter below the cursor, "
         "then where the cursor is)");
 }
 

@@ -18,8 +18,8 @@
 
 #include "pc/terminal/draw/presenter.h"
 #include "pc/terminal/keys/terminal_answer.h"
-#include "pc/terminal/loop/pacing.h"
 #include "pc/terminal/loop/run_settings.h"
+#include "pc/terminal/pace/pacing.h"
 
 inline constexpr std::int64_t terminal_escape_timeout_ns = 50'000'000;
 

@@ -191,7 +191,7 @@ std::size_t colour_takeover_end_first_fade(ColourTakeover& takeover, char* out)
     return put_answered_default_colours(takeover, out, 0);
 }
 
-std::size_t colour_take_over(const ColourTakeover& takeover, char* out)
+std::size_t colour_takeover_again(const ColourTakeover& takeover, char* out)
 {
     if (!takeover.cursor_set) return 0;
     return put(out, 0, cursor_shape_taken, sizeof cursor_shape_taken - 1);

@@ -88,7 +88,7 @@ bool colour_takeover_strings_due(const ColourTakeover& takeover);
 std::size_t colour_takeover_end_first_fade(ColourTakeover& takeover, char* out);
 
 // The cursor shape set again (after a suspend); empty where it was not taken.
-std::size_t colour_take_over(const ColourTakeover& takeover, char* out);
+std::size_t colour_takeover_again(const ColourTakeover& takeover, char* out);
 
 // Everything given back: the default colours as answered, the cursor shape as found (DECSCUSR 0
 // where not known; nothing where it was never set), and the palette's entries wherever the palette path could

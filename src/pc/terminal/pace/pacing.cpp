@@ -1,4 +1,4 @@
-#include "pc/terminal/loop/pacing.h"
+#include "pc/terminal/pace/pacing.h"
 
 namespace {
 

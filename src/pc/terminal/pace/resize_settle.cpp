@@ -1,4 +1,4 @@
-#include "pc/terminal/loop/resize_settle.h"
+#include "pc/terminal/pace/resize_settle.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "pc/terminal/loop/palette_repaint.h"
+#include "pc/terminal/pace/palette_repaint.h"
 
 #include <algorithm>
 
