@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "support/terminal_kinds.h"
 
 using namespace std::string_literals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -244,6 +247,45 @@ TEST(WholeRun, ACtermsDeleteKeyIsDelete)
     const std::string name = "Jo\x00"s + "Sh\bn\r";
     EXPECT_EQ(app.read_file("zyke_app.Rav"), record_of({"Raven\r", name, "2\r", "\r", "Artist\r", "Two\r",
                                                         "Groups\r", "N", "", "", "\r", "\r", "\r"}));
+}
+
+// GNU screen inside xterm answers the device attributes and the cursor position itself, and
+// xterm's answer to the default background comes through after them, at once or a far link's
+// round trip later: it is an answer, never keys, so the intro waits for its key and the record
+// (and the file's name) is exact.
+TEST(WholeRun, AColourAnswerPassedOnAfterAMultiplexersOwnAnswersIsNeverTyped)
+{
+    for (const int delay_ms : {0, 400}) {
+        SCOPED_TRACE(delay_ms);
+        TerminalKind kind = terminal_kinds::screen_in_xterm;
+        kind.outside_answers_delay_ms = delay_ms;
+        PtyOptions options;
+        options.terminal = kind;
+        PtySession app(options);
+        ASSERT_TRUE(app.wait_until(intro_shown, "the intro", 5s));
+        // The late answer has come and gone by now, and the intro still waits for its key.
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms + 300));
+        ASSERT_TRUE(app.wait_until(intro_shown, "the intro, still", 1s));
+        ASSERT_TRUE(go_to_form(app));
+        answer(app, "Raven\r", 40, 6);
+        answer(app, "Jo\r", 40, 8);
+        answer(app, "2\r", 40, 10);
+        answer(app, "Leeds\r", 40, 12);
+        answer(app, "Artist\r", 40, 13);
+        answer(app, "Two\r", 40, 15);
+        answer(app, "Groups\r", 40, 18);
+        answer(app, "n", 40, 23);
+        answer(app, "\r", 40, 24);
+        answer(app, "\r", 40, 25);
+        app.type("\r");
+        ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
+                                   "the upload screen"));
+        EXPECT_EQ(app.read_file("zyke_app.Rav"),
+                  record_of({"Raven\r", "Jo\r", "2\r", "Leeds\r", "Artist\r", "Two\r", "Groups\r", "N", "",
+                             "", "\r", "\r", "\r"}));
+        app.send("\r");
+        EXPECT_EQ(app.wait_exit(), exited_with(0));
+    }
 }
 
 // A whole application pasted in one write: far more keys than the keyboard buffer holds, and

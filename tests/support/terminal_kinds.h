@@ -41,8 +41,13 @@ struct TerminalKind {
     bool prints_linux_palette = false;   // ESC ] P is passed over and what follows it printed (urxvt)
     bool prints_device_control = false;  // a DCS string it does not know is printed (GNU screen, PuTTY)
     bool has_colours = true;             // false: the terminal keeps the colours it has (libvterm's own)
-    std::array<Rgb, 16> palette{};       // its own entries 0-15
-    Rgb foreground = {};                 // its default colours (SGR 39 and 49)
+    // A multiplexer inside another terminal (GNU screen in xterm): it answers DA, DSR and the
+    // cursor position itself at once, and its OSC answers are the outside terminal's, passed on,
+    // which come after its own, this much later (-1: it is no multiplexer).
+    int outside_answers_delay_ms = -1;
+    bool passes_on_background_alone = false;  // of those, OSC 11's alone comes through (GNU screen)
+    std::array<Rgb, 16> palette{};            // its own entries 0-15
+    Rgb foreground = {};                      // its default colours (SGR 39 and 49)
     Rgb background = {};
 };
 
@@ -333,6 +338,22 @@ inline constexpr TerminalKind gnu_screen = {
     .name = "GNU screen",
     .device_attributes = "\x1b[?1;2c",
     .prints_device_control = true,
+    .palette = xterm_palette,
+    .foreground = {0, 0, 0},
+    .background = {255, 255, 255},
+};
+
+// GNU screen 4.9 inside xterm 379, as seen (user trials): screen answers DA and the cursor
+// position at once, and xterm's answer to OSC 11 comes through it after them (0.1 ms later on
+// one machine; a far link's round trip later where xterm is far).
+inline constexpr TerminalKind screen_in_xterm = {
+    .name = "GNU screen in xterm",
+    .answers_default_colours = true,
+    .answer_end = "\x1b\\",
+    .device_attributes = "\x1b[?1;2c",
+    .prints_device_control = true,
+    .outside_answers_delay_ms = 0,
+    .passes_on_background_alone = true,
     .palette = xterm_palette,
     .foreground = {0, 0, 0},
     .background = {255, 255, 255},

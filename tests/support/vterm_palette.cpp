@@ -245,7 +245,7 @@ bool VtermScreen::take_default_colour_osc(int number, std::string_view values)
         if (number > 11) break;
         const bool foreground = number == 10;
         if (value == "?") {
-            if (kind_.answers_default_colours) {
+            if (kind_.answers_default_colours && !(foreground && kind_.passes_on_background_alone)) {
                 const std::string end = kind_.default_colour_answer_end.empty()
                                             ? answer_end()
                                             : std::string(kind_.default_colour_answer_end);

@@ -185,6 +185,12 @@ void VtermScreen::pass_answer(std::string_view bytes)
 void VtermScreen::answer(std::string_view bytes)
 {
     if (!kind_.answers || !answering_ || !on_answer_) return;
+    if (kind_.outside_answers_delay_ms >= 0 && bytes.starts_with("\x1b]")) {
+        outside_answers_.push_back(HeldAnswer{
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kind_.outside_answers_delay_ms),
+            std::string(bytes)});
+        return;
+    }
     if (palette_repaint_ > std::chrono::milliseconds(0) &&
         (std::chrono::steady_clock::now() < repainted_at_ || !held_answers_.empty())) {
         held_answers_.push_back(HeldAnswer{repainted_at_, std::string(bytes)});
@@ -196,6 +202,14 @@ void VtermScreen::answer(std::string_view bytes)
 void VtermScreen::send_due_answers()
 {
     const auto now = std::chrono::steady_clock::now();
+    std::size_t outside = 0;
+    while (outside < outside_answers_.size() && outside_answers_[outside].due <= now) ++outside;
+    const std::vector<HeldAnswer> passed_on(outside_answers_.begin(),
+                                            outside_answers_.begin() + static_cast<long>(outside));
+    outside_answers_.erase(outside_answers_.begin(), outside_answers_.begin() + static_cast<long>(outside));
+    for (const HeldAnswer& held : passed_on) {
+        if (on_answer_) on_answer_(held.bytes);
+    }
     std::size_t due = 0;
     while (due < held_answers_.size() && held_answers_[due].due <= now) ++due;
     if (due == 0) return;

@@ -214,6 +214,7 @@ private:
         std::string bytes;
     };
     std::vector<HeldAnswer> held_answers_;
+    std::vector<HeldAnswer> outside_answers_;  // a multiplexer's OSC answers, from the terminal outside it
 
     VTerm* terminal_;
     VTermScreen* screen_;

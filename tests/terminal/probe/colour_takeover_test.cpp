@@ -131,7 +131,7 @@ TEST(ColourTakeover, TheGiveBackIsWrittenAheadAfterEachAnswer)
     EXPECT_EQ(run.give_back(), "") << "before anything is asked";
     colour_takeover_asked(run.takeover, asked_at);
     EXPECT_TRUE(colour_takeover_answers_due(run.takeover));
-    EXPECT_TRUE(colour_takeover_strings_due(run.takeover));
+    EXPECT_TRUE(colour_takeover_strings_due(run.takeover, asked_at));
 
     // The user's light-on-dark defaults are noted, not yet changed: nothing of theirs goes back.
     run.take(default_colour(10, 0xe5e5, 0xe5e5, 0xe5e5));
@@ -168,7 +168,7 @@ TEST(ColourTakeover, TheGiveBackIsWrittenAheadAfterEachAnswer)
     EXPECT_TRUE(run.palette_usable);
     EXPECT_EQ(run.takeover.palette.pairs, 1);
     EXPECT_FALSE(colour_takeover_answers_due(run.takeover));
-    EXPECT_FALSE(colour_takeover_strings_due(run.takeover));
+    EXPECT_FALSE(colour_takeover_strings_due(run.takeover, run.now));
     EXPECT_EQ(run.takeover.default_colours, DefaultColours::fading);
     const std::string back = run.give_back();
     const std::string defaults_and_shape =
@@ -320,7 +320,7 @@ TEST(ColourTakeover, AnswersTakenBeforeAnythingIsAskedChangeNothing)
     EXPECT_EQ(run.written, "");
     EXPECT_EQ(run.give_back(), "");
     EXPECT_FALSE(colour_takeover_answers_due(run.takeover));
-    EXPECT_FALSE(colour_takeover_strings_due(run.takeover));
+    EXPECT_FALSE(colour_takeover_strings_due(run.takeover, asked_at));
 }
 
 // A terminal that never answers is given up on after the limit, keeps the cells and gets the PC's
@@ -334,7 +334,8 @@ TEST(ColourTakeover, AnswersThatNeverComeAreGivenUpOnAtTheLimit)
     const std::size_t length = colour_takeover_tick(silent.takeover, asked_at + colour_answers_limit_ns, out);
     EXPECT_EQ(std::string(out, length), pc_shape);
     EXPECT_FALSE(colour_takeover_answers_due(silent.takeover));
-    EXPECT_TRUE(colour_takeover_strings_due(silent.takeover)) << "its answers may yet come, late";
+    EXPECT_TRUE(colour_takeover_strings_due(silent.takeover, asked_at + colour_answers_limit_ns))
+        << "its answers may yet come, late";
     EXPECT_EQ(silent.takeover.palette.stage, PaletteStage::unusable);
     EXPECT_EQ(silent.give_back(), shape_of_the_users_own);
 
@@ -350,3 +351,59 @@ TEST(ColourTakeover, AnswersThatNeverComeAreGivenUpOnAtTheLimit)
 }
 
 }  // namespace
+
+// GNU screen inside xterm: screen answers the fence itself at once and passes OSC 11 on, whose
+// answer comes from xterm after it, up to a far link's round trip later. It stays due for the
+// late bound, from the question, and is taken as what it is: the path was decided at the fence,
+// so it changes nothing and nothing of it is given back.
+TEST(ColourTakeover, AnAnswerPassedOnByAProxyStaysDueAfterItsFenceAndChangesNothing)
+{
+    Terminal run = asked();
+    run.take(vt100_fence);
+    ASSERT_EQ(run.takeover.palette.stage, PaletteStage::unusable);
+    EXPECT_EQ(run.written, pc_shape);
+    const std::string back = run.give_back();
+    EXPECT_TRUE(colour_takeover_strings_due(run.takeover, run.now));
+    EXPECT_TRUE(colour_takeover_strings_due(run.takeover, asked_at + colour_strings_late_floor_ns - 1));
+    EXPECT_FALSE(colour_takeover_strings_due(run.takeover, asked_at + colour_strings_late_floor_ns));
+
+    run.now = asked_at + 300'000'000;
+    run.take(default_colour(11, 0xffff, 0xffff, 0xffff));
+    EXPECT_EQ(run.written, pc_shape);
+    EXPECT_EQ(run.give_back(), back);
+    EXPECT_EQ(run.takeover.default_colours, DefaultColours::as_found);
+    EXPECT_TRUE(colour_takeover_strings_due(run.takeover, run.now)) << "OSC 10 and the entries are owed yet";
+
+    // Once nothing is owed, nothing is due, bound or not.
+    run.take(default_colour(10, 0, 0, 0));
+    run.take(xterm_entries());
+    EXPECT_FALSE(colour_takeover_strings_due(run.takeover, run.now));
+    EXPECT_EQ(run.give_back(), back);
+}
+
+// The bound follows the start's round trip, eight times over, within the floor and the ceiling.
+TEST(ColourTakeover, TheLateBoundFollowsTheRoundTripWithinAFloorAndACeiling)
+{
+    struct Row {
+        std::int64_t round_trip_ns;
+        std::int64_t due_for_ns;
+    };
+    for (const Row row : {Row{1'000'000, colour_strings_late_floor_ns}, Row{400'000'000, 3'200'000'000},
+                          Row{2'000'000'000, colour_strings_late_ceiling_ns}}) {
+        Terminal run = asked();
+        run.now = asked_at + row.round_trip_ns - answer_gap;
+        run.take(vt100_fence);
+        EXPECT_TRUE(colour_takeover_strings_due(run.takeover, asked_at + row.due_for_ns - 1))
+            << row.round_trip_ns;
+        EXPECT_FALSE(colour_takeover_strings_due(run.takeover, asked_at + row.due_for_ns))
+            << row.round_trip_ns;
+    }
+    // The shape's question goes out at the fence: its answer is due for the bound from there.
+    Terminal vt420 = asked();
+    vt420.take(fence);
+    vt420.take(cursor_shape_unknown);  // not yet: the defaults and entries are owed too
+    vt420.take(vt100_fence);
+    const std::int64_t fence_at = asked_at + answer_gap;
+    EXPECT_TRUE(colour_takeover_strings_due(vt420.takeover, fence_at + colour_strings_late_floor_ns - 1));
+    EXPECT_FALSE(colour_takeover_strings_due(vt420.takeover, fence_at + colour_strings_late_floor_ns));
+}

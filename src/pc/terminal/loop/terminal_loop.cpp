@@ -189,8 +189,8 @@ void parse_input()
     std::size_t used = 0;
     while (used < terminal.input.length && terminal.input.key_count < key_capacity) {
         // An answer string can begin only while one is due, which each answer may change.
-        key_parser_expect_answer_strings(terminal.input.parser,
-                                         colour_takeover_strings_due(terminal.probe.colours));
+        key_parser_expect_answer_strings(
+            terminal.input.parser, colour_takeover_strings_due(terminal.probe.colours, monotonic_now_ns()));
         const KeyParseResult result =
             key_parser_feed(terminal.input.parser, terminal.input.bytes + used, terminal.input.length - used);
         used += result.consumed;
@@ -227,7 +227,7 @@ std::int64_t pending_bytes_wait_ns()
 void time_out_pending_keys()
 {
     key_parser_expect_answer_strings(terminal.input.parser,
-                                     colour_takeover_strings_due(terminal.probe.colours));
+                                     colour_takeover_strings_due(terminal.probe.colours, monotonic_now_ns()));
     TerminalAnswer answer;
     if (key_parser_timeout_answer(terminal.input.parser, answer)) terminal_take_answer(answer);
     std::uint16_t entry;

@@ -77,6 +77,42 @@ void decide_default_colours(ColourTakeover& takeover)
     }
 }
 
+// How long an answer may come after its question: eight of the start's round trips, within the
+// floor and the ceiling.
+std::int64_t strings_late_bound_ns(const ColourTakeover& takeover)
+{
+    const std::int64_t bound = takeover.fence_round_trip_ns * colour_strings_late_round_trips;
+    if (bound < colour_strings_late_floor_ns) return colour_strings_late_floor_ns;
+    return bound > colour_strings_late_ceiling_ns ? colour_strings_late_ceiling_ns : bound;
+}
+
+void strings_asked_at(ColourTakeover& takeover, std::int64_t sent_ns)
+{
+    const std::int64_t until = sent_ns + strings_late_bound_ns(takeover);
+    if (until > takeover.strings_late_until_ns) takeover.strings_late_until_ns = until;
+}
+
+constexpr std::uint32_t start_answers_all = (1u << 18) - 1;
+
+// A string answer to a question that went out has not come: the default colours, an entry, the
+// cursor shape. (A read-back goes out only where the entries were answered ahead of their fence,
+// so its answers come ahead of its own.)
+bool string_answer_owed(const ColourTakeover& takeover)
+{
+    if (takeover.cursor_questioned && !takeover.cursor_answered) return true;
+    return takeover.start_answers_heard != start_answers_all;
+}
+
+// Every answer to the start write is noted as heard, also a late one the path no longer takes.
+void hear_start_answer(ColourTakeover& takeover, const TerminalAnswer& answer)
+{
+    if (answer.kind != TerminalAnswerKind::colour) return;
+    const std::uint32_t command = answer.parameters[colour_answer_command];
+    const std::uint32_t index = answer.parameters[colour_answer_index];
+    if (command == 4 && index < 16) takeover.start_answers_heard |= 1u << index;
+    if (command == 10 || command == 11) takeover.start_answers_heard |= 1u << (16 + command - 10);
+}
+
 // A fence came back: what the answers before it decide, and the questions that may follow them.
 std::size_t take_fence(ColourTakeover& takeover, const TerminalAnswer& answer, PaletteStep palette,
                        std::int64_t now_ns, char* out)
@@ -85,8 +121,11 @@ std::size_t take_fence(ColourTakeover& takeover, const TerminalAnswer& answer, P
     if (takeover.fences_due != 0) --takeover.fences_due;
     if (takeover.fences_seen++ == 0) {
         takeover.fence_round_trip_ns = now_ns - takeover.asked_ns;
+        strings_asked_at(takeover, takeover.asked_ns);
         if (parses_device_control_strings(answer)) {
             takeover.cursor_asked = true;
+            takeover.cursor_questioned = true;
+            strings_asked_at(takeover, now_ns);
             length = put(out, length, cursor_shape_question, sizeof cursor_shape_question - 1);
         } else {
             length = set_cursor_shape(takeover, out, length);
@@ -132,7 +171,10 @@ ColourStep colour_takeover_take(ColourTakeover& takeover, const TerminalAnswer& 
 {
     ColourStep step{0, false, PaletteForm::osc4, 1};
     if (takeover.asked_ns < 0) return step;
-    const bool starting = takeover.palette.stage == PaletteStage::asking;
+    hear_start_answer(takeover, answer);
+    // The default colours count until the path is decided: a proxy's fence may come ahead of them.
+    const bool starting = palette_detection_under_way(takeover.palette) && !takeover.first_fade_over &&
+                          takeover.default_colours == DefaultColours::as_found;
     if (answer.kind == TerminalAnswerKind::colour && starting) {
         const std::uint32_t command = answer.parameters[colour_answer_command];
         if (command == 10 || command == 11) {
@@ -145,6 +187,8 @@ ColourStep colour_takeover_take(ColourTakeover& takeover, const TerminalAnswer& 
             return step;
         }
     }
+    if (answer.kind == TerminalAnswerKind::cursor_style && takeover.cursor_questioned)
+        takeover.cursor_answered = true;
     if (answer.kind == TerminalAnswerKind::cursor_style && takeover.cursor_asked) {
         takeover.cursor_shape_known = answer.parameter_count == 2 && answer.parameters[1] <= 6;
         takeover.cursor_shape = takeover.cursor_shape_known ? answer.parameters[1] : 0;
@@ -177,9 +221,11 @@ bool colour_takeover_answers_due(const ColourTakeover& takeover)
     return takeover.asked_ns >= 0 && (palette_detection_under_way(takeover.palette) || !takeover.cursor_set);
 }
 
-bool colour_takeover_strings_due(const ColourTakeover& takeover)
+bool colour_takeover_strings_due(const ColourTakeover& takeover, std::int64_t now_ns)
 {
-    return takeover.asked_ns >= 0 && takeover.fences_due != 0;
+    if (takeover.asked_ns < 0) return false;
+    if (takeover.fences_due != 0) return true;
+    return now_ns < takeover.strings_late_until_ns && string_answer_owed(takeover);
 }
 
 std::size_t colour_takeover_end_first_fade(ColourTakeover& takeover, char* out)

@@ -49,17 +49,33 @@ struct ColourTakeover {
     bool defaults_answered[2];  // OSC 10 (foreground), OSC 11 (background)
     std::uint16_t defaults[2][3];
     DefaultColours default_colours;
-    bool first_fade_over;  // the screen as found is gone: nothing fades with it any more
-    bool cursor_asked;     // DECRQSS is out
-    bool cursor_set;       // the PC's cursor shape is set, to be given back
+    bool first_fade_over;    // the screen as found is gone: nothing fades with it any more
+    bool cursor_asked;       // DECRQSS is out
+    bool cursor_questioned;  // DECRQSS went out (kept once the shape is set)
+    bool cursor_answered;    // its answer came
+    bool cursor_set;         // the PC's cursor shape is set, to be given back
     bool cursor_shape_known;
     std::uint32_t cursor_shape;
     char give_back[colour_give_back_max];
     std::size_t give_back_length;
+    // Until when a string answer still owed may come after its fence (colour_takeover_strings_due).
+    std::int64_t strings_late_until_ns;
+    std::uint32_t start_answers_heard;  // bit n: OSC 4 entry n; bits 16 and 17: OSC 10 and 11
 };
 
 // How long the answers to the start write may take before they are given up on.
 inline constexpr std::int64_t colour_answers_limit_ns = 3'000'000'000;
+
+// How long a string answer may come after its fence's. A multiplexer (GNU screen) or a proxy may
+// answer DA itself at once and pass the colour questions on to the terminal outside it, whose
+// answers come a far link's round trip later, which nothing this side measures (the proxy answers
+// every fence and status query itself). So each question's answer stays due for eight of the
+// start's measured round trips (a slow link's own), at least the floor, which covers a round trip
+// of 600 ms (a satellite link) three times over, and at most the ceiling, so that typed Alt+] and
+// Alt+P are never held as an answer's opening for long.
+inline constexpr std::int64_t colour_strings_late_floor_ns = 2'000'000'000;
+inline constexpr std::int64_t colour_strings_late_ceiling_ns = 5'000'000'000;
+inline constexpr std::int64_t colour_strings_late_round_trips = 8;
 
 void colour_takeover_reset(ColourTakeover& takeover);
 void colour_takeover_asked(ColourTakeover& takeover, std::int64_t now_ns);
@@ -81,8 +97,10 @@ std::size_t colour_takeover_tick(ColourTakeover& takeover, std::int64_t now_ns, 
 // Answers to the start write, DECRQSS or the read-back are still due.
 bool colour_takeover_answers_due(const ColourTakeover& takeover);
 // An OSC or DCS answer may still come: a fence is out (even past the time limit, as a slow
-// link's answers come late).
-bool colour_takeover_strings_due(const ColourTakeover& takeover);
+// link's answers come late), or a question whose answer has not come was sent within the late
+// bound (colour_strings_late_floor_ns). A late answer is taken as what it is: once the path is
+// decided it changes nothing.
+bool colour_takeover_strings_due(const ColourTakeover& takeover, std::int64_t now_ns);
 // The first fade is over: default colours that faded with it are given back as answered now
 // (written into out, room for colour_take_over_max bytes).
 std::size_t colour_takeover_end_first_fade(ColourTakeover& takeover, char* out);
