@@ -70,18 +70,18 @@ bool drop_late_frame(bool query, std::int64_t fade_left_ns)
 
 bool terminal_answers_due()
 {
-    return terminal.pacing.outstanding != 0 || terminal.questions.charset_asked ||
+    return pacing_outstanding(terminal.pacing) != 0 || terminal.questions.charset_asked ||
            colour_takeover_answers_due(terminal.probe.colours) ||
            (terminal.input.answer_taker != nullptr && terminal.input.answer_taker->due());
 }
 
 void trace_pacing_mode()
 {
-    if (!trace_on() || terminal.pacing.mode == terminal.frames.traced_pacing_mode) return;
-    terminal.frames.traced_pacing_mode = terminal.pacing.mode;
-    if (terminal.pacing.mode == PacingMode::on) {
+    if (!trace_on() || pacing_mode(terminal.pacing) == terminal.frames.traced_pacing_mode) return;
+    terminal.frames.traced_pacing_mode = pacing_mode(terminal.pacing);
+    if (pacing_mode(terminal.pacing) == PacingMode::on) {
         trace_note("pacing: on, the terminal answers the status query");
-    } else if (terminal.pacing.mode == PacingMode::off) {
+    } else if (pacing_mode(terminal.pacing) == PacingMode::off) {
         trace_note(
             "pacing: off, no answer to the first status query in time; updates go as the line takes them");
     }
@@ -120,7 +120,7 @@ void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
                 "frame sent: %zu bytes%s, %u answers outstanding, %llu bytes in flight of the %llu the link "
                 "holds, %u times held back before it",
                 terminal.output.update_length, query ? " and a status query" : "",
-                unsigned{terminal.pacing.outstanding},
+                unsigned{pacing_outstanding(terminal.pacing)},
                 static_cast<unsigned long long>(pacing_in_flight(terminal.pacing)),
                 static_cast<unsigned long long>(pacing_link_holds(terminal.pacing)),
                 terminal.frames.count_held);
@@ -518,10 +518,10 @@ static void hold_frame(LoopFrames::Held why)
         trace_note(
             "frame held: %u status answers outstanding, %llu bytes in flight of the %llu the link holds "
             "(pacing %s)",
-            unsigned{terminal.pacing.outstanding},
+            unsigned{pacing_outstanding(terminal.pacing)},
             static_cast<unsigned long long>(pacing_in_flight(terminal.pacing)),
             static_cast<unsigned long long>(pacing_link_holds(terminal.pacing)),
-            terminal.pacing.mode == PacingMode::probing ? "probing" : "on");
+            pacing_mode(terminal.pacing) == PacingMode::probing ? "probing" : "on");
     }
 }
 
@@ -586,7 +586,8 @@ void terminal_present()
     const bool new_screen = !found_screen && !presenter_shows_current_mode(terminal.drawing.shown);
     std::int64_t fade_left = found_screen ? -1 : fade_left_ns(now_ns);
     // Only a link whose rate is known makes a frame late; a new screen is never late.
-    if (new_screen || terminal.pacing.mode != PacingMode::on || pacing_delivery_rate(terminal.pacing) == 0)
+    if (new_screen || pacing_mode(terminal.pacing) != PacingMode::on ||
+        pacing_delivery_rate(terminal.pacing) == 0)
         fade_left = -1;
     terminal_send_update();
     if (terminal_update_pending()) {

@@ -183,3 +183,23 @@ void pacing_forget(Pacing& pacing)
     pacing.oldest = 0;
     pacing.delivered = pacing.sent_through;
 }
+
+PacingMode pacing_mode(const Pacing& pacing)
+{
+    return pacing.mode;
+}
+
+std::uint8_t pacing_outstanding(const Pacing& pacing)
+{
+    return pacing.outstanding;
+}
+
+std::int64_t pacing_round_trip_ns(const Pacing& pacing)
+{
+    return pacing.round_trip_ns;
+}
+
+std::int64_t pacing_min_round_trip_ns(const Pacing& pacing)
+{
+    return pacing.min_round_trip_ns;
+}

@@ -124,3 +124,10 @@ std::int64_t pacing_deadline(const Pacing& pacing);
 std::int64_t pacing_answer_wait_ns(const Pacing& pacing, std::int64_t now_ns);
 // The line's input was thrown away: no answer is outstanding any more.
 void pacing_forget(Pacing& pacing);
+
+// What the loop asks of pacing, without reaching into it: the mode, the queries out, the last
+// round trip measured and the smallest recent one (0 before any).
+PacingMode pacing_mode(const Pacing& pacing);
+std::uint8_t pacing_outstanding(const Pacing& pacing);
+std::int64_t pacing_round_trip_ns(const Pacing& pacing);
+std::int64_t pacing_min_round_trip_ns(const Pacing& pacing);
