@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::uint64_t length = 0;
                 for (int i = 0; i < 2 && at < size; ++i) length = length << 8 | data[at++];
                 sent += length;
+                pacing_output_sent(pacing, now_ns);
                 pacing_query_sent(pacing, now_ns, sent);
                 break;
             }

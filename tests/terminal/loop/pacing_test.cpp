@@ -201,6 +201,16 @@ TEST(PacingTest, TheEstimatesFollowTheLink)
     EXPECT_EQ(pacing_delivery_rate(behind), 8'000u);
     EXPECT_EQ(behind.min_round_trip_ns, 110 * ms);
 
+    // The start's questions, 1,000 bytes at 0 ms, then the first query after a 100-byte update
+    // at 50 ms, answered at 100 ms: 1,100 bytes over 100 ms, not over the query's own 50.
+    Pacing start;
+    pacing_reset(start);
+    pacing_output_sent(start, 0);
+    pacing_output_sent(start, 50 * ms);
+    pacing_query_sent(start, 50 * ms, 1100);
+    pacing_answer(start, 100 * ms);
+    EXPECT_EQ(pacing_delivery_rate(start), 11'000u);
+
     // A faster flight raises it at once, held or not.
     std::vector<Event> faster = screen_then_frames(0);
     faster.push_back({Event::query, 200, 5000});

@@ -43,6 +43,7 @@ void append_output(const char* bytes, std::size_t length)
     length = line_escape_in_place(terminal.output.update + terminal.output.update_length, length);
     terminal.output.update_length += length;
     terminal.output.total += length;
+    pacing_output_sent(terminal.pacing, monotonic_now_ns());
 }
 
 // The frame just made would be late: what the terminal shows stays as it was, and the cells and
@@ -106,6 +107,7 @@ void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
         terminal.output.update_length != 0 && with_query && pacing_sends_queries(terminal.pacing);
     if (drop_late_frame(query, fade_left_ns)) return;
     terminal.output.total += terminal.output.update_length;
+    if (terminal.output.update_length != 0) pacing_output_sent(terminal.pacing, monotonic_now_ns());
     if (query) {
         // A frame of entry sets for the screen already shown is timed, for the repaint check.
         const bool palette_frame = terminal.drawing.depth == ColourDepth::palette && same_screen &&
