@@ -43,7 +43,6 @@ void append_output(const char* bytes, std::size_t length)
     length = line_escape_in_place(terminal.output.update + terminal.output.update_length, length);
     terminal.output.update_length += length;
     terminal.output.total += length;
-    pacing_output_sent(terminal.pacing, monotonic_now_ns());
 }
 
 // The frame just made would be late: what the terminal shows stays as it was, and the cells and
@@ -106,8 +105,8 @@ void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
     const bool query =
         terminal.output.update_length != 0 && with_query && pacing_sends_queries(terminal.pacing);
     if (drop_late_frame(query, fade_left_ns)) return;
+    if (query) pacing_update_begins(terminal.pacing, monotonic_now_ns(), terminal.output.total);
     terminal.output.total += terminal.output.update_length;
-    if (terminal.output.update_length != 0) pacing_output_sent(terminal.pacing, monotonic_now_ns());
     if (query) {
         // A frame of entry sets for the screen already shown is timed, for the repaint check.
         const bool palette_frame = terminal.drawing.depth == ColourDepth::palette && same_screen &&
@@ -541,8 +540,10 @@ static void present_found_screen()
         std::memcpy(out + length, pacing_query, sizeof pacing_query - 1);
         length += sizeof pacing_query - 1;
     }
+    const std::uint64_t bytes_before = terminal.output.total;
     if (!terminal_add_output(out, length)) return;
     if (query) {
+        pacing_update_begins(terminal.pacing, monotonic_now_ns(), bytes_before);
         pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output.total);
         // A palette frame, timed as a fade's are: a terminal too slow to repaint its palette gets
         // the cells, possibly before the first screen is drawn.
