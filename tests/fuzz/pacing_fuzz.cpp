@@ -23,7 +23,8 @@ void check(bool condition)
 void check_bounds(const Pacing& pacing, std::int64_t now_ns, std::uint64_t sent)
 {
     check(pacing.outstanding <= pacing_max_outstanding);
-    check(pacing.sent_through <= sent && pacing.delivered <= pacing.sent_through);
+    check(pacing.sent_through <= sent && pacing.delivered <= sent);
+    if (pacing.outstanding != 0) check(pacing.delivered <= pacing.sent_through);
     check(pacing.outstanding != 0 || pacing_in_flight(pacing) == 0);
     if (pacing.outstanding == 0 || pacing.mode == PacingMode::off) check(pacing_allows_update(pacing));
     if (pacing_allows_update(pacing)) check(pacing_allows_update(pacing, true));
@@ -56,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 0: {
                 std::uint64_t length = 0;
                 for (int i = 0; i < 2 && at < size; ++i) length = length << 8 | data[at++];
+                pacing_update_begins(pacing, now_ns, sent);
                 sent += length;
-                pacing_output_sent(pacing, now_ns);
                 pacing_query_sent(pacing, now_ns, sent);
                 break;
             }

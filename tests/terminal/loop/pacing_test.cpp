@@ -201,15 +201,15 @@ TEST(PacingTest, TheEstimatesFollowTheLink)
     EXPECT_EQ(pacing_delivery_rate(behind), 8'000u);
     EXPECT_EQ(behind.min_round_trip_ns, 110 * ms);
 
-    // The start's questions, 1,000 bytes at 0 ms, then the first query after a 100-byte update
-    // at 50 ms, answered at 100 ms: 1,100 bytes over 100 ms, not over the query's own 50.
+    // The start's questions, 1,000 bytes without a query, then an update of 100 bytes and its
+    // query at 50 ms, answered at 100 ms: the update's own 100 bytes over its own 50 ms (the
+    // questions may have been there long before, or may still be on their way).
     Pacing start;
     pacing_reset(start);
-    pacing_output_sent(start, 0);
-    pacing_output_sent(start, 50 * ms);
+    pacing_update_begins(start, 50 * ms, 1000);
     pacing_query_sent(start, 50 * ms, 1100);
     pacing_answer(start, 100 * ms);
-    EXPECT_EQ(pacing_delivery_rate(start), 11'000u);
+    EXPECT_EQ(pacing_delivery_rate(start), 2'000u);
 
     // A faster flight raises it at once, held or not.
     std::vector<Event> faster = screen_then_frames(0);

@@ -68,7 +68,7 @@ void wait_for_outstanding_answers(std::int64_t deadline_ns)
 {
     const std::int64_t after_restore = monotonic_now_ns();
     std::int64_t answers_until = deadline_ns;
-    if (terminal.pacing.mode != PacingMode::on) {
+    if (pacing_mode(terminal.pacing) != PacingMode::on) {
         answers_until = after_restore + pacing_answer_wait_ns(terminal.pacing, after_restore);
         if ((terminal.questions.charset_asked || colour_takeover_answers_due(terminal.probe.colours)) &&
             answers_until < after_restore + charset_answer_wait_ns) {

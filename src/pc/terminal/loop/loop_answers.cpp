@@ -57,12 +57,12 @@ void judge_palette_repaint(std::int64_t now_ns)
 {
     // The link's own round trip: the start's questions, before any palette set, or a query's
     // flight where one was shorter (every flight since may hold a repaint).
-    const std::int64_t smallest = terminal.pacing.min_round_trip_ns;
+    const std::int64_t smallest = pacing_min_round_trip_ns(terminal.pacing);
     const std::int64_t fence = colour_takeover_round_trip_ns(terminal.probe.colours);
     const std::int64_t round_trip = smallest > 0 && smallest < fence ? smallest : fence;
     const bool judging = palette_repaint_judging(terminal.repaint);
     const PaletteRepaintVerdict verdict = palette_repaint_answer(terminal.repaint, now_ns, round_trip);
-    if (terminal.pacing.outstanding == 0) palette_repaint_forget(terminal.repaint);
+    if (pacing_outstanding(terminal.pacing) == 0) palette_repaint_forget(terminal.repaint);
     if (!judging || verdict == PaletteRepaintVerdict::judging ||
         terminal.drawing.depth != ColourDepth::palette)
         return;
@@ -125,8 +125,8 @@ void terminal_take_answer(const TerminalAnswer& answer)
             if (trace_on()) {
                 char meaning[96];
                 std::snprintf(meaning, sizeof meaning, "pacing, round trip %.1f ms, %u still outstanding",
-                              static_cast<double>(terminal.pacing.round_trip_ns) / 1e6,
-                              unsigned{terminal.pacing.outstanding});
+                              static_cast<double>(pacing_round_trip_ns(terminal.pacing)) / 1e6,
+                              unsigned{pacing_outstanding(terminal.pacing)});
                 trace_answer(answer, meaning);
                 trace_pacing_mode();
             }

@@ -1,9 +1,10 @@
 #pragma once
 
-// The terminal loop's one state and the steps its files share: terminal_loop.cpp (output, keys,
-// waits), loop_answers.cpp (what the terminal's answers tell) and give_back.cpp (every end: the
-// give-back, a suspend, a fatal signal). Only those include it; everything else goes through
-// terminal_loop.h.
+// The terminal loop's state, in parts, and the steps its files share: terminal_loop.cpp (output,
+// keys, waits), loop_answers.cpp (what the terminal's answers tell) and give_back.cpp (every end:
+// the give-back, a suspend, a fatal signal). Only those include it; everything else goes through
+// terminal_loop.h. The records of the rooms below (the presenter's, the key parser's, pacing's,
+// the probe's) are kept here and handed to their own functions; no field of theirs is read here.
 
 #include <cstddef>
 #include <cstdint>

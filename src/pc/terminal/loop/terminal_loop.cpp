@@ -43,7 +43,6 @@ void append_output(const char* bytes, std::size_t length)
     length = line_escape_in_place(terminal.output.update + terminal.output.update_length, length);
     terminal.output.update_length += length;
     terminal.output.total += length;
-    pacing_output_sent(terminal.pacing, monotonic_now_ns());
 }
 
 // The frame just made would be late: what the terminal shows stays as it was, and the cells and
@@ -71,18 +70,18 @@ bool drop_late_frame(bool query, std::int64_t fade_left_ns)
 
 bool terminal_answers_due()
 {
-    return terminal.pacing.outstanding != 0 || terminal.questions.charset_asked ||
+    return pacing_outstanding(terminal.pacing) != 0 || terminal.questions.charset_asked ||
            colour_takeover_answers_due(terminal.probe.colours) ||
            (terminal.input.answer_taker != nullptr && terminal.input.answer_taker->due());
 }
 
 void trace_pacing_mode()
 {
-    if (!trace_on() || terminal.pacing.mode == terminal.frames.traced_pacing_mode) return;
-    terminal.frames.traced_pacing_mode = terminal.pacing.mode;
-    if (terminal.pacing.mode == PacingMode::on) {
+    if (!trace_on() || pacing_mode(terminal.pacing) == terminal.frames.traced_pacing_mode) return;
+    terminal.frames.traced_pacing_mode = pacing_mode(terminal.pacing);
+    if (pacing_mode(terminal.pacing) == PacingMode::on) {
         trace_note("pacing: on, the terminal answers the status query");
-    } else if (terminal.pacing.mode == PacingMode::off) {
+    } else if (pacing_mode(terminal.pacing) == PacingMode::off) {
         trace_note(
             "pacing: off, no answer to the first status query in time; updates go as the line takes them");
     }
@@ -106,8 +105,8 @@ void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
     const bool query =
         terminal.output.update_length != 0 && with_query && pacing_sends_queries(terminal.pacing);
     if (drop_late_frame(query, fade_left_ns)) return;
+    if (query) pacing_update_begins(terminal.pacing, monotonic_now_ns(), terminal.output.total);
     terminal.output.total += terminal.output.update_length;
-    if (terminal.output.update_length != 0) pacing_output_sent(terminal.pacing, monotonic_now_ns());
     if (query) {
         // A frame of entry sets for the screen already shown is timed, for the repaint check.
         const bool palette_frame = terminal.drawing.depth == ColourDepth::palette && same_screen &&
@@ -122,7 +121,7 @@ void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
                 "frame sent: %zu bytes%s, %u answers outstanding, %llu bytes in flight of the %llu the link "
                 "holds, %u times held back before it",
                 terminal.output.update_length, query ? " and a status query" : "",
-                unsigned{terminal.pacing.outstanding},
+                unsigned{pacing_outstanding(terminal.pacing)},
                 static_cast<unsigned long long>(pacing_in_flight(terminal.pacing)),
                 static_cast<unsigned long long>(pacing_link_holds(terminal.pacing)),
                 terminal.frames.count_held);
@@ -520,10 +519,10 @@ static void hold_frame(LoopFrames::Held why)
         trace_note(
             "frame held: %u status answers outstanding, %llu bytes in flight of the %llu the link holds "
             "(pacing %s)",
-            unsigned{terminal.pacing.outstanding},
+            unsigned{pacing_outstanding(terminal.pacing)},
             static_cast<unsigned long long>(pacing_in_flight(terminal.pacing)),
             static_cast<unsigned long long>(pacing_link_holds(terminal.pacing)),
-            terminal.pacing.mode == PacingMode::probing ? "probing" : "on");
+            pacing_mode(terminal.pacing) == PacingMode::probing ? "probing" : "on");
     }
 }
 
@@ -541,8 +540,10 @@ static void present_found_screen()
         std::memcpy(out + length, pacing_query, sizeof pacing_query - 1);
         length += sizeof pacing_query - 1;
     }
+    const std::uint64_t bytes_before = terminal.output.total;
     if (!terminal_add_output(out, length)) return;
     if (query) {
+        pacing_update_begins(terminal.pacing, monotonic_now_ns(), bytes_before);
         pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output.total);
         // A palette frame, timed as a fade's are: a terminal too slow to repaint its palette gets
         // the cells, possibly before the first screen is drawn.
@@ -588,7 +589,8 @@ void terminal_present()
     const bool new_screen = !found_screen && !presenter_shows_current_mode(terminal.drawing.shown);
     std::int64_t fade_left = found_screen ? -1 : fade_left_ns(now_ns);
     // Only a link whose rate is known makes a frame late; a new screen is never late.
-    if (new_screen || terminal.pacing.mode != PacingMode::on || pacing_delivery_rate(terminal.pacing) == 0)
+    if (new_screen || pacing_mode(terminal.pacing) != PacingMode::on ||
+        pacing_delivery_rate(terminal.pacing) == 0)
         fade_left = -1;
     terminal_send_update();
     if (terminal_update_pending()) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The terminal platform's loop: the update on its way to the line, the bytes read from the line,
-// the keys parsed from them, and the pacing by the terminal's answers. It is one state, which a
-// run (or a test, over a socketpair) resets; the line itself is line.h's.
+// the keys parsed from them, and the pacing by the terminal's answers. Its state (loop_state.h),
+// in parts, is reset by a run (or a test, over a socketpair); the line itself is line.h's.
 //
 // An update is one write, and at most one is on its way: while it is, or while pacing waits for
 // the terminal's answers, no new update is made. The emulated state keeps advancing meanwhile,

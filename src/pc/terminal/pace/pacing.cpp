@@ -64,12 +64,13 @@ void pacing_reset(Pacing& pacing)
     pacing = Pacing{};
     pacing.mode = PacingMode::probing;
     pacing.probe_deadline_ns = -1;
-    pacing.idle_output_ns = -1;
 }
 
-void pacing_output_sent(Pacing& pacing, std::int64_t now_ns)
+void pacing_update_begins(Pacing& pacing, std::int64_t now_ns, std::uint64_t bytes_before)
 {
-    if (pacing.outstanding == 0 && pacing.idle_output_ns < 0) pacing.idle_output_ns = now_ns;
+    if (pacing.outstanding != 0 || bytes_before < pacing.sent_through) return;
+    pacing.delivered = bytes_before;
+    pacing.delivered_ns = now_ns;
 }
 
 bool pacing_sends_queries(const Pacing& pacing)
@@ -81,11 +82,7 @@ void pacing_query_sent(Pacing& pacing, std::int64_t now_ns, std::uint64_t bytes_
 {
     if (pacing.probe_deadline_ns < 0) pacing.probe_deadline_ns = now_ns + pacing_probe_timeout_ns;
     if (pacing.outstanding == pacing_max_outstanding) drop_oldest(pacing);  // only when forced
-    if (pacing.outstanding == 0) {  // a flight from idle, from its first byte
-        pacing.delivered_ns =
-            pacing.idle_output_ns >= 0 && pacing.idle_output_ns < now_ns ? pacing.idle_output_ns : now_ns;
-    }
-    pacing.idle_output_ns = -1;
+    if (pacing.outstanding == 0) pacing.delivered_ns = now_ns;              // a flight from idle
     PacingQuery& query = query_at(pacing, pacing.outstanding++);
     query = PacingQuery{now_ns, bytes_through, pacing.delivered, pacing.delivered_ns, pacing.held};
     pacing.sent_through = bytes_through;
@@ -192,4 +189,24 @@ void pacing_forget(Pacing& pacing)
     pacing.outstanding = 0;
     pacing.oldest = 0;
     pacing.delivered = pacing.sent_through;
+}
+
+PacingMode pacing_mode(const Pacing& pacing)
+{
+    return pacing.mode;
+}
+
+std::uint8_t pacing_outstanding(const Pacing& pacing)
+{
+    return pacing.outstanding;
+}
+
+std::int64_t pacing_round_trip_ns(const Pacing& pacing)
+{
+    return pacing.round_trip_ns;
+}
+
+std::int64_t pacing_min_round_trip_ns(const Pacing& pacing)
+{
+    return pacing.min_round_trip_ns;
 }

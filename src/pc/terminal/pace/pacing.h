@@ -80,7 +80,6 @@ struct Pacing {
     std::uint64_t sent_through;      // the output's byte count at the newest query's end
     std::uint64_t delivered;         // what the terminal has taken: the answered query's count
     std::int64_t delivered_ns;       // when that was known (the last answer)
-    std::int64_t idle_output_ns;     // the first output since nothing was in flight; -1 none
     bool held;                       // an update was held back since the last query
     // The estimates: the smallest round trip and when it was seen; the delivery rate's samples
     // (bytes a second, newest at rate_next - 1); 0 before any.
@@ -94,9 +93,11 @@ void pacing_reset(Pacing& pacing);
 
 // Whether an update gets a query after it.
 bool pacing_sends_queries(const Pacing& pacing);
-// Output went to the line (an update, or the start's questions, a beep). A flight from idle
-// runs from the first of it: the bytes before a query count in its flight.
-void pacing_output_sent(Pacing& pacing, std::int64_t now_ns);
+// An update with a query after it begins at the output's byte count bytes_before. With nothing
+// in flight, everything before it is taken as taken (no query is out to say otherwise): a flight
+// from idle counts its own update's bytes over its own time, not the start's questions or a beep
+// that went long before, nor ones still on their way, which would make the link seem faster.
+void pacing_update_begins(Pacing& pacing, std::int64_t now_ns, std::uint64_t bytes_before);
 // A query went out at the end of the output's first bytes_through bytes (a count the caller
 // keeps over the whole run).
 void pacing_query_sent(Pacing& pacing, std::int64_t now_ns, std::uint64_t bytes_through);
@@ -128,3 +129,10 @@ std::int64_t pacing_deadline(const Pacing& pacing);
 std::int64_t pacing_answer_wait_ns(const Pacing& pacing, std::int64_t now_ns);
 // The line's input was thrown away: no answer is outstanding any more.
 void pacing_forget(Pacing& pacing);
+
+// What the loop asks of pacing, without reaching into it: the mode, the queries out, the last
+// round trip measured and the smallest recent one (0 before any).
+PacingMode pacing_mode(const Pacing& pacing);
+std::uint8_t pacing_outstanding(const Pacing& pacing);
+std::int64_t pacing_round_trip_ns(const Pacing& pacing);
+std::int64_t pacing_min_round_trip_ns(const Pacing& pacing);
