@@ -13,15 +13,18 @@ constexpr std::int64_t ms = 1'000'000;
 constexpr std::int64_t frame = 1'000'000'000 / 70;
 
 // One query as the loop sends it: when it goes (ms), whether it closes a timed palette frame,
-// and when its answer comes (ms).
+// when its answer comes (ms), and the update's bytes before it.
 struct Query {
     std::int64_t sent;
     bool palette;
     std::int64_t answered;
+    std::size_t bytes = 0;
 };
 
-// The queries sent and answered in time order; the verdict after the last answer.
-PaletteRepaintVerdict judge(const std::vector<Query>& queries, std::int64_t round_trip)
+// The queries sent and answered in time order, on a link that carries rate bytes a second (0: not
+// known); the verdict after the last answer.
+PaletteRepaintVerdict judge(const std::vector<Query>& queries, std::int64_t round_trip,
+                            std::uint64_t rate = 0)
 {
     PaletteRepaint repaint;
     palette_repaint_reset(repaint);
@@ -30,13 +33,13 @@ PaletteRepaintVerdict judge(const std::vector<Query>& queries, std::int64_t roun
     const auto answer_until = [&](std::int64_t until) {
         while (next_answer < queries.size() && queries[next_answer].answered <= until) {
             const PaletteRepaintVerdict given =
-                palette_repaint_answer(repaint, queries[next_answer++].answered * ms, round_trip * ms);
+                palette_repaint_answer(repaint, queries[next_answer++].answered * ms, round_trip * ms, rate);
             if (given != PaletteRepaintVerdict::judging) verdict = given;
         }
     };
     for (const Query& query : queries) {
         answer_until(query.sent - 1);
-        palette_repaint_query_sent(repaint, query.sent * ms, query.palette);
+        palette_repaint_query_sent(repaint, query.sent * ms, query.palette, query.bytes);
     }
     answer_until(1'000'000);
     return verdict;
@@ -59,6 +62,15 @@ TEST(PaletteRepaintTest, SeveralFramesDecideAndAnAnswerBeforeThePaintIsNotTheRep
         std::vector<Query> queries;
         std::int64_t round_trip;
         PaletteRepaintVerdict verdict;
+        std::uint64_t rate = 0;
+    };
+    // 368-byte frames every 14 ms on a link of 9,830 bytes a second with no delay: each takes the
+    // link 37.4 ms, so their answers come that far apart, plus what the terminal takes to paint.
+    const auto slow_link = [](std::int64_t paint) {
+        std::vector<Query> queries{{0, false, 5}};
+        for (int k = 0; k < 4; ++k)
+            queries.push_back({100 + 14 * k, true, 138 + (38 + paint) * k + paint, 368});
+        return queries;
     };
     const Case cases[] = {
         {"each answered a millisecond after it went", fade(5, 4, [](int k) { return 101 + 14 * k; }), 0,
@@ -84,10 +96,14 @@ TEST(PaletteRepaintTest, SeveralFramesDecideAndAnAnswerBeforeThePaintIsNotTheRep
          PaletteRepaintVerdict::fast},
         {"three frames are not enough", fade(5, 3, [](int k) { return 101 + 80 * k; }), 0,
          PaletteRepaintVerdict::judging},
+        // The link's sending time is not the terminal's: taken out where the rate is known.
+        {"a slow link, the terminal quick", slow_link(1), 0, PaletteRepaintVerdict::fast, 9830},
+        {"a slow link, its rate not known", slow_link(1), 0, PaletteRepaintVerdict::slow},
+        {"a slow link, the terminal slow too", slow_link(80), 0, PaletteRepaintVerdict::slow, 9830},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(judge(row.queries, row.round_trip), row.verdict);
+        EXPECT_EQ(judge(row.queries, row.round_trip, row.rate), row.verdict);
     }
 }
 

@@ -60,8 +60,17 @@ void judge_palette_repaint(std::int64_t now_ns)
     const std::int64_t smallest = pacing_min_round_trip_ns(terminal.pacing);
     const std::int64_t fence = colour_takeover_round_trip_ns(terminal.probe.colours);
     const std::int64_t round_trip = smallest > 0 && smallest < fence ? smallest : fence;
+    // What the link carries, to take a frame's sending time out of its answer's wait: the start's
+    // questions over their fence, which no repaint held up. Pacing's rate will not do: a terminal
+    // slow to paint takes the bytes slowly too, and its frames would look like a slow link's.
+    std::uint64_t sending_rate = 0;
+    if (fence > 0) {
+        sending_rate = static_cast<std::uint64_t>(static_cast<double>(terminal.questions.take_over_bytes) *
+                                                  1e9 / static_cast<double>(fence));
+    }
     const bool judging = palette_repaint_judging(terminal.repaint);
-    const PaletteRepaintVerdict verdict = palette_repaint_answer(terminal.repaint, now_ns, round_trip);
+    const PaletteRepaintVerdict verdict =
+        palette_repaint_answer(terminal.repaint, now_ns, round_trip, sending_rate);
     if (pacing_outstanding(terminal.pacing) == 0) palette_repaint_forget(terminal.repaint);
     if (!judging || verdict == PaletteRepaintVerdict::judging ||
         terminal.drawing.depth != ColourDepth::palette)

@@ -111,7 +111,8 @@ void terminal_make_update(bool with_query, std::int64_t fade_left_ns)
         // A frame of entry sets for the screen already shown is timed, for the repaint check.
         const bool palette_frame = terminal.drawing.depth == ColourDepth::palette && same_screen &&
                                    presenter_palette_sets(terminal.drawing.shown) != sets_before;
-        palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), palette_frame);
+        palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), palette_frame,
+                                   terminal.output.update_length);
         append_output(pacing_query, sizeof pacing_query - 1);
         pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output.total);
     }
@@ -547,7 +548,7 @@ static void present_found_screen()
         pacing_query_sent(terminal.pacing, monotonic_now_ns(), terminal.output.total);
         // A palette frame, timed as a fade's are: a terminal too slow to repaint its palette gets
         // the cells, possibly before the first screen is drawn.
-        palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), true);
+        palette_repaint_query_sent(terminal.repaint, monotonic_now_ns(), true, length);
     }
     terminal.drawing.found_fall_shown = fall;
     trace_note("the screen as found, faded by %d of %d steps: %zu bytes", fall, found_screen_black, length);

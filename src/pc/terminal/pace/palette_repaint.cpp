@@ -1,17 +1,20 @@
 #include "pc/terminal/pace/palette_repaint.h"
 
 #include <algorithm>
+#include <cstdint>
 
 void palette_repaint_reset(PaletteRepaint& repaint)
 {
     repaint = PaletteRepaint{};
 }
 
-void palette_repaint_query_sent(PaletteRepaint& repaint, std::int64_t now_ns, bool palette_frame)
+void palette_repaint_query_sent(PaletteRepaint& repaint, std::int64_t now_ns, bool palette_frame,
+                                std::size_t bytes)
 {
     if (repaint.outstanding == palette_repaint_queries) return;  // more than pacing lets out
     const int at = (repaint.oldest + repaint.outstanding) % palette_repaint_queries;
     repaint.sent_ns[at] = now_ns;
+    repaint.bytes[at] = static_cast<std::uint32_t>(std::min<std::size_t>(bytes, UINT32_MAX));
     repaint.timed[at] = palette_frame && palette_repaint_judging(repaint);
     ++repaint.outstanding;
 }
@@ -22,7 +25,7 @@ bool palette_repaint_judging(const PaletteRepaint& repaint)
 }
 
 PaletteRepaintVerdict palette_repaint_answer(PaletteRepaint& repaint, std::int64_t now_ns,
-                                             std::int64_t round_trip_ns)
+                                             std::int64_t round_trip_ns, std::uint64_t rate_bytes_per_s)
 {
     const std::int64_t before = repaint.last_answer_ns;
     repaint.last_answer_ns = now_ns;
@@ -33,7 +36,13 @@ PaletteRepaintVerdict palette_repaint_answer(PaletteRepaint& repaint, std::int64
     if (!repaint.timed[at] || !palette_repaint_judging(repaint)) return PaletteRepaintVerdict::judging;
 
     const std::int64_t sent = repaint.sent_ns[at];
-    const std::int64_t from = std::max(before, sent + round_trip_ns);
+    // The frame's own bytes take the link their time after it could start on them, however fast
+    // the terminal paints.
+    const std::int64_t sending =
+        rate_bytes_per_s == 0
+            ? 0
+            : static_cast<std::int64_t>(std::uint64_t{repaint.bytes[at]} * 1'000'000'000u / rate_bytes_per_s);
+    const std::int64_t from = std::max(before, sent + round_trip_ns) + sending;
     repaint.taken_ns[repaint.frames_timed++] = std::max<std::int64_t>(now_ns - from, 0);
     if (repaint.frames_timed < palette_repaint_frames) return PaletteRepaintVerdict::judging;
     int slow = 0;

@@ -8,12 +8,14 @@
 // Each status query the loop sends is noted in order, and whether it closed a timed palette
 // frame (the entries of a screen already shown, set again). A frame's time at the terminal runs
 // from when it could reach the terminal (sent, plus the link's round trip) or, when the answer
-// before it came later, from that answer: the frame was queued behind the update before it until
-// then. After palette_repaint_frames frames the terminal is slow when most of them took longer
-// than palette_repaint_limit_ns.
+// before it came later, from that answer (the frame was queued behind the update before it until
+// then), and its own bytes' time on the link after that: on a slow link the answers come a
+// frame's sending time apart however fast the terminal paints. After palette_repaint_frames frames the
+// terminal is slow when most of them took longer than palette_repaint_limit_ns.
 //
 // The state is pure: times are handed in.
 
+#include <cstddef>
 #include <cstdint>
 
 // A frame that takes the terminal longer than two frames of the 70 Hz clock repaints too slowly.
@@ -35,6 +37,7 @@ struct PaletteRepaint {
     // The queries out, oldest first from `oldest`: when each went, and whether it closed a timed
     // palette frame.
     std::int64_t sent_ns[palette_repaint_queries];
+    std::uint32_t bytes[palette_repaint_queries];  // the update's bytes before each query
     bool timed[palette_repaint_queries];
     std::uint8_t oldest;
     std::uint8_t outstanding;
@@ -45,15 +48,17 @@ struct PaletteRepaint {
 };
 
 void palette_repaint_reset(PaletteRepaint& repaint);
-// A status query went out; palette_frame: it closes a palette frame that is to be timed (the
-// loop's choice: a frame of entry sets of the screen already shown).
-void palette_repaint_query_sent(PaletteRepaint& repaint, std::int64_t now_ns, bool palette_frame);
+// A status query went out after an update of bytes; palette_frame: it closes a palette frame that
+// is to be timed (the loop's choice: a frame of entry sets of the screen already shown).
+void palette_repaint_query_sent(PaletteRepaint& repaint, std::int64_t now_ns, bool palette_frame,
+                                std::size_t bytes = 0);
 // Whether frames are still to be timed (the verdict is not given yet).
 bool palette_repaint_judging(const PaletteRepaint& repaint);
-// A status answer came; round_trip_ns is the link's own, without a repaint in it. Returns the verdict,
-// given once, on the answer that completes the judgement.
+// A status answer came; round_trip_ns is the link's own, without a repaint in it, and
+// rate_bytes_per_s what the link is known to carry (0: not known, no sending time is taken out).
+// Returns the verdict, given once, on the answer that completes the judgement.
 PaletteRepaintVerdict palette_repaint_answer(PaletteRepaint& repaint, std::int64_t now_ns,
-                                             std::int64_t round_trip_ns);
+                                             std::int64_t round_trip_ns, std::uint64_t rate_bytes_per_s = 0);
 // The median of the frames' times at the terminal (0 before any is timed).
 std::int64_t palette_repaint_median_ns(const PaletteRepaint& repaint);
 // No answer is due any more (the input thrown away, a lost query forgotten).
