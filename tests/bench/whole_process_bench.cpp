@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/bench_program.h"
 #include "support/fade_trial.h"
 #include "support/pty_session.h"
 #include "support/terminal_kinds.h"
@@ -51,31 +52,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double frame_seconds = 1.0 / 70.0;
 
-std::string zykeapp()
-{
-    if (const char* program = std::getenv("ZYKEAPP")) return program;
-    char self[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<std::size_t>(length) : 0);
-    return path.substr(0, path.rfind('/')) + "/../src/zykeapp";
-}
-
-std::string cell_text(const VtermScreen& s, int x, int y, int length)
-{
-    std::string text;
-    for (int column = x; column < x + length; ++column) text += s.cell(y - 1, column - 1).text;
-    return text;
-}
-
 bool intro_shown(const VtermScreen& s)
 {
-    return cell_text(s, 21, 19, 39) == "ZyKE Productions Membership Application" && s.cursor_visible();
+    return bench_cell_text(s, 21, 19, 39) == "ZyKE Productions Membership Application" && s.cursor_visible();
 }
 
 bool form_ready(const VtermScreen& s)
 {
-    return cell_text(s, 29, 4, 6) == "Handle" && cell_text(s, 1, 50, 1) == "└" && s.cursor_visible() &&
-           s.cursor_row() == 3 && s.cursor_column() == 39;
+    return bench_cell_text(s, 29, 4, 6) == "Handle" && bench_cell_text(s, 1, 50, 1) == "└" &&
+           s.cursor_visible() && s.cursor_row() == 3 && s.cursor_column() == 39;
 }
 
 bool white_z(const VtermScreen& s)
@@ -122,7 +107,7 @@ FadeTiming time_intro_fade(std::size_t read_rate)
 {
     FadeTiming timing;
     PtyOptions options;
-    options.program = zykeapp();
+    options.program = bench_zykeapp();
     options.rows = 50;
     PtySession app(options);
     if (read_rate != 0) app.set_read_rate(read_rate);
@@ -225,7 +210,7 @@ void report_link_fades(benchmark::State& state, std::size_t rate, bool answers,
                        std::optional<TerminalKind> terminal = std::nullopt, int delay_ms = 0)
 {
     LinkOptions options;
-    options.command = {zykeapp()};
+    options.command = {bench_zykeapp()};
     TemporaryDirectory directory;
     options.working_directory = directory.path();
     static const FadeTrial reference = run_fade_trial(options);
@@ -391,7 +376,7 @@ void BM_IdleCpuAtKeyWait(benchmark::State& state)
     double ratio = 0, cpu_ns = 0;
     for (auto _ : state) {
         PtyOptions options;
-        options.program = zykeapp();
+        options.program = bench_zykeapp();
         PtySession app(options);
         if (!app.wait_until(intro_shown, "the intro", 10s)) {
             state.SkipWithError("no intro");

@@ -23,27 +23,12 @@
 #include <string>
 #include <thread>
 
+#include "support/bench_program.h"
 #include "support/pty_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string zykeapp()
-{
-    if (const char* program = std::getenv("ZYKEAPP")) return program;
-    char self[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<std::size_t>(length) : 0);
-    return path.substr(0, path.rfind('/')) + "/../src/zykeapp";
-}
-
-std::string cell_text(const VtermScreen& s, int x, int y, int length)
-{
-    std::string text;
-    for (int column = x; column < x + length; ++column) text += s.cell(y - 1, column - 1).text;
-    return text;
-}
 
 bool cursor_at(const VtermScreen& s, int x, int y)
 {
@@ -83,7 +68,7 @@ RunCost run_application(int claimed_rows, int claimed_columns, bool storm)
     const double cpu_before = children_cpu_seconds();
     {
         PtyOptions options;
-        options.program = zykeapp();
+        options.program = bench_zykeapp();
         if (const char* config = std::getenv("ZYKE_BENCH_SSH_CONFIG")) {
             options.arguments = {"-F", config, "-tt", "zyke-trial",
                                  "cd \"$(mktemp -d)\" && exec " + options.program};
@@ -93,7 +78,7 @@ RunCost run_application(int claimed_rows, int claimed_columns, bool storm)
         options.claimed_rows = claimed_rows;
         options.claimed_columns = claimed_columns;
         PtySession app(options);
-        if (!app.wait_until([](const VtermScreen& s) { return cell_text(s, 21, 19, 4) == "ZyKE"; },
+        if (!app.wait_until([](const VtermScreen& s) { return bench_cell_text(s, 21, 19, 4) == "ZyKE"; },
                             "the intro", 10s)) {
             cost.error = "no intro";
             return cost;
@@ -129,10 +114,11 @@ RunCost run_application(int claimed_rows, int claimed_columns, bool storm)
                              "the next question", 10s);
         }
         app.type("Bye\r");
-        typed = typed &&
-                app.wait_until(
-                    [](const VtermScreen& s) { return cell_text(s, 29, 5, 22) == "That Was The Hard Part"; },
-                    "the upload screen", 10s);
+        typed = typed && app.wait_until(
+                             [](const VtermScreen& s) {
+                                 return bench_cell_text(s, 29, 5, 22) == "That Was The Hard Part";
+                             },
+                             "the upload screen", 10s);
         stop = true;
         if (storming.joinable()) storming.join();
         cost.resizes = resizes;
