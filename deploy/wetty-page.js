@@ -59,15 +59,15 @@
 
   // A colour as xterm.js reads it: rgb:R/G/B (1 to 4 hex digits each, scaled) or #RGB with 1 to 4
   // digits a channel (the top 8 bits); else null.
-  function colourOf(spec) {
-    const scaled = /^rgb:([\da-f]{1,4})\/([\da-f]{1,4})\/([\da-f]{1,4})$/i.exec(spec);
+  function colourOf(text) {
+    const scaled = /^rgb:([\da-f]{1,4})\/([\da-f]{1,4})\/([\da-f]{1,4})$/i.exec(text);
     if (scaled !== null) {
       const width = scaled[1].length;
       if (scaled[2].length !== width || scaled[3].length !== width) return null;
       const top = 16 ** width - 1;
       return scaled.slice(1).map((c) => Math.round((parseInt(c, 16) / top) * 255));
     }
-    const hash = /^#((?:[\da-f]{3}){1,4})$/i.exec(spec);
+    const hash = /^#((?:[\da-f]{3}){1,4})$/i.exec(text);
     if (hash === null) return null;
     const width = hash[1].length / 3;
     return [0, 1, 2].map((channel) => {
