@@ -193,6 +193,22 @@ TEST(WholeRun, AnswerYesWithBoardFieldsAndControlKeys)
         << "before: " << describe(before) << "\nafter:  " << describe(app.terminal_mode());
 }
 
+// The answers after the town (group, other groups, No to the SysOp question, the three
+// comments) as the form asks them, the last comment's Enter, and the upload screen after it.
+bool answer_to_the_upload_screen(PtySession& app, const char* comment1, const char* comment2,
+                                 const char* comment3)
+{
+    answer(app, "Artist\r", 40, 13);
+    answer(app, "Two\r", 40, 15);
+    answer(app, "Groups\r", 40, 18);
+    answer(app, "n", 40, 23);
+    answer(app, comment1, 40, 24);
+    answer(app, comment2, 40, 25);
+    app.type(comment3);
+    return app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
+                          "the upload screen");
+}
+
 // Alt+] and Alt+P with a digit after them, typed in a field while the terminal answers each
 // frame's status query: the keys they are, nothing lost and nothing of the answers typed.
 TEST(WholeRun, AltBracketOrAltPAndADigitGoIntoTheRecordAsTyped)
@@ -206,15 +222,7 @@ TEST(WholeRun, AltBracketOrAltPAndADigitGoIntoTheRecordAsTyped)
     app.type("1Leeds");
     app.send("\x1bP");  // Alt+P
     answer(app, "0\r", 40, 12);
-    answer(app, "Artist\r", 40, 13);
-    answer(app, "Two\r", 40, 15);
-    answer(app, "Groups\r", 40, 18);
-    answer(app, "n", 40, 23);
-    answer(app, "Hi\r", 40, 24);
-    answer(app, "\r", 40, 25);
-    app.type("Bye\r");
-    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
-                               "the upload screen"));
+    ASSERT_TRUE(answer_to_the_upload_screen(app, "Hi\r", "\r", "Bye\r"));
     // Each Alt key is 0, then its scan code: 27 for ], 25 for P.
     const std::string town = "\x00\x1b"s + "1Leeds" + "\x00\x19"s + "0\r";
     EXPECT_EQ(app.read_file("zyke_app.Rav"), record_of({"Raven\r", "Jo\r", "2\r", town, "Artist\r", "Two\r",
@@ -235,15 +243,7 @@ TEST(WholeRun, ACtermsDeleteKeyIsDelete)
     answer(app, "Jo\x7fh\bn\r", 40, 8);
     answer(app, "2\r", 40, 10);
     answer(app, "\r", 40, 12);
-    answer(app, "Artist\r", 40, 13);
-    answer(app, "Two\r", 40, 15);
-    answer(app, "Groups\r", 40, 18);
-    answer(app, "n", 40, 23);
-    answer(app, "\r", 40, 24);
-    answer(app, "\r", 40, 25);
-    app.type("\r");
-    ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
-                               "the upload screen"));
+    ASSERT_TRUE(answer_to_the_upload_screen(app, "\r", "\r", "\r"));
     const std::string name = "Jo\x00"s + "Sh\bn\r";
     EXPECT_EQ(app.read_file("zyke_app.Rav"), record_of({"Raven\r", name, "2\r", "\r", "Artist\r", "Two\r",
                                                         "Groups\r", "N", "", "", "\r", "\r", "\r"}));
@@ -271,15 +271,7 @@ TEST(WholeRun, AColourAnswerPassedOnAfterAMultiplexersOwnAnswersIsNeverTyped)
         answer(app, "Jo\r", 40, 8);
         answer(app, "2\r", 40, 10);
         answer(app, "Leeds\r", 40, 12);
-        answer(app, "Artist\r", 40, 13);
-        answer(app, "Two\r", 40, 15);
-        answer(app, "Groups\r", 40, 18);
-        answer(app, "n", 40, 23);
-        answer(app, "\r", 40, 24);
-        answer(app, "\r", 40, 25);
-        app.type("\r");
-        ASSERT_TRUE(app.wait_until([](const VtermScreen& s) { return upload_shown(s) && cursor_at(s, 1, 1); },
-                                   "the upload screen"));
+        ASSERT_TRUE(answer_to_the_upload_screen(app, "\r", "\r", "\r"));
         EXPECT_EQ(app.read_file("zyke_app.Rav"),
                   record_of({"Raven\r", "Jo\r", "2\r", "Leeds\r", "Artist\r", "Two\r", "Groups\r", "N", "",
                              "", "\r", "\r", "\r"}));
